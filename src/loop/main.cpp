@@ -1,0 +1,49 @@
+// Start-up of the keytoy binary: read the command line, make the back end, run.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loop/command_line.h"
+#include "loop/scene_loop.h"
+#include "platform/host.h"
+#include "services/reset.h"
+
+int main(int argc, char** argv) {
+  using namespace keytoy;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  CommandLine commandLine;
+  std::string error;
+  if (!parseCommandLine(args, commandLine, error)) {
+    std::fprintf(stderr, "keytoy: %s\n", error.c_str());
+    return 2;
+  }
+  if (commandLine.action == CommandLine::Action::Help) {
+    std::fputs(usageText(), stdout);
+    return 0;
+  }
+  if (commandLine.action == CommandLine::Action::Version) {
+    std::printf("keytoy %s\n", KEYTOY_VERSION);
+    return 0;
+  }
+
+  std::unique_ptr<Host> host;
+  if (commandLine.headless) {
+    host = makeHeadlessHost(commandLine.headlessOptions, error);
+    if (!host) {
+      std::fprintf(stderr, "keytoy: %s\n", error.c_str());
+      return 2;
+    }
+  } else {
+    host = makeDesktopHost(commandLine.desktop, error);
+    if (!host) {
+      std::fprintf(stderr, "keytoy: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  installHost(host.get());
+  resetServices();
+  resetSceneLoop();
+  RunResult result = runProgram(*host, keytoyMain);
+  return result.status;
+}

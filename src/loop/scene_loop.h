@@ -1,0 +1,24 @@
+// The program's spine: start-up, the endless scene loop and its random choice.
+#pragma once
+
+#include <cstdint>
+
+namespace keytoy {
+
+using SceneNumber = int16_t;
+constexpr SceneNumber kNoScene = 10;  // the empty pass after scene 9 picks itself again
+
+struct SceneLoopState {
+  SceneNumber lastScene = 0;
+};
+SceneLoopState& sceneLoopState();
+void resetSceneLoop();
+
+// Start-up, then the scene loop; never returns.
+void keytoyMain();
+void installQuitKey();
+[[noreturn]] void sceneLoop();
+SceneNumber pickScene();
+void runScene(SceneNumber n);
+
+}  // namespace keytoy

@@ -1,0 +1,31 @@
+// The headless back end: the same program on virtual time, with no window and no audio
+// device. Time passes only while the program waits; key events come from a script;
+// pictures, a trace and the sound are written to a folder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+#include "platform/host.h"
+
+namespace keytoy {
+
+struct HeadlessOptions {
+  std::optional<uint32_t> clockCentiseconds;  // time of day at virtual time 0
+  std::optional<std::string> keysFile;        // the keyboard script; else stdin is used
+  std::optional<std::string> outDir;          // where trace.log, sound.wav, snaps go
+  std::optional<uint64_t> untilClocks;        // end of the run in virtual time
+};
+
+// Makes the host from options, reading and checking the script. On a bad script it
+// returns null and sets error to one line naming the file and line.
+std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options, std::string& error);
+
+// The same from an already parsed script, for tests; standard input is ignored.
+std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options,
+                                       std::vector<ScriptEvent> script);
+
+}  // namespace keytoy

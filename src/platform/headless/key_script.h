@@ -1,0 +1,30 @@
+// The keyboard script of a headless run: one event a line, "SECONDS ACTION [ARG]".
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace keytoy {
+
+struct ScriptEvent {
+  enum class Kind : uint8_t { Key, Snap };
+  uint64_t atClocks = 0;  // virtual time of the event
+  Kind kind = Kind::Key;
+  KeyEvent key;
+  std::string snapName;
+};
+
+// Parses a whole script. Times must not decrease; a chord expands to its key events in
+// order. On error returns false with error "FILE:LINE: what is wrong".
+bool parseKeyScript(std::istream& in, const std::string& fileName,
+                    std::vector<ScriptEvent>& events, std::string& error);
+
+// Seconds as written ("1", "0.5", "12.25") to timer clocks, exactly rounded; false when
+// the text is not a plain non-negative decimal.
+bool parseSecondsToClocks(const std::string& text, uint64_t& clocks);
+
+}  // namespace keytoy

@@ -1,0 +1,136 @@
+// The seam between the toy and the machine it runs on. The loop, the services and the
+// scenes reach the outside world only through this interface; the desktop back end
+// (SDL2) and the headless back end (virtual time) implement it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace keytoy {
+
+// Time is counted in timer clocks, the 1193182 Hz input of the PC's interval timer, so
+// that every duration of the toy (player periods, clock steps) is an exact integer count.
+constexpr uint64_t kTimerHz = 1193182;
+// The tone player acts once per period of 2048 timer clocks (about 1.716 ms).
+constexpr uint64_t kPlayerPeriodClocks = 2048;
+constexpr uint64_t kNoDeadline = UINT64_MAX;
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+
+// One key going down or up, as the PC keyboard reports it in scan code set 1.
+struct KeyEvent {
+  uint8_t scanCode = 0;   // make code without its prefix byte, 0x01..0x7F
+  bool extended = false;  // the key was preceded by an 0xE0 or 0xE1 prefix byte
+  bool down = true;
+};
+
+// What the screen shows: a ColorIndex (0..3) per pixel and, for each ColorIndex, the
+// standard colour number (0..15) it shows. The border shows colors[0].
+struct Picture {
+  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels{};
+  std::array<uint8_t, 4> colors{};
+};
+
+// The 16 standard colours as 0xRRGGBB.
+extern const std::array<uint32_t, 16> kStandardColorsRgb;
+
+enum class SoundKind : uint8_t { Tone, Gap };
+
+// One record of the tone player's timeline. Once queued its start period is fixed: it
+// begins when the record before it ends, or at the next period boundary after an idle
+// player is handed it.
+struct TimedSoundRecord {
+  uint64_t startPeriod = 0;  // periods counted from time 0 of the run
+  SoundKind kind = SoundKind::Tone;
+  uint16_t lengthPeriods = 0;
+  uint16_t divisor = 0;  // the speaker sounds 1193182 / divisor Hz
+};
+
+enum class EndReason : uint8_t {
+  Quit,       // the quit key, or endProgram called by the program
+  Break,      // the break end after Ctrl+Break
+  InputEnd,   // redirected standard input ran out
+  Error,      // a run-time error
+  Until,      // the headless run reached its time limit
+  Close,      // the desktop asked the window to close
+  Signal,     // the process was asked to terminate
+};
+const char* endReasonName(EndReason reason);
+
+// What the standard input delivers when it is not the console.
+enum class InputByte : int { None = -1, End = -2 };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Picture out. Called whenever the picture or its colours changed; the host copies it.
+  virtual void showPicture(const Picture& picture) = 0;
+
+  // Speaker out. A record joins the timeline; a silence at a given clock stops the
+  // speaker there and drops every record that had not finished by then.
+  virtual void soundQueued(const TimedSoundRecord& record) = 0;
+  virtual void soundSilenced(uint64_t atClocks) = 0;
+  // The tone player's "now", in timer clocks on the sound timeline. A back end whose
+  // speaker is an audio stream reports the stream's position here.
+  virtual uint64_t soundNowClocks() { return nowClocks(); }
+  // Lets time pass until the sound timeline reaches the deadline or an event arrives.
+  virtual void waitForSound(uint64_t deadlineSoundClocks) { waitUntil(deadlineSoundClocks); }
+
+  // Keys in, oldest first; false when none is waiting.
+  virtual bool nextKeyEvent(KeyEvent& event) = 0;
+  // The lock states (NumLock 0x20, CapsLock 0x40 of the flag byte) at start.
+  virtual uint8_t initialLockFlags() { return 0; }
+  // Standard input that is not the console: a byte, None when nothing has arrived yet,
+  // End at its end. Only called when inputIsConsole() is false.
+  virtual bool inputIsConsole() { return true; }
+  virtual bool outputIsConsole() { return true; }
+  virtual InputByte readInputByte() { return InputByte::End; }
+  // A request from outside to end the run (a window close, a signal, a time limit).
+  virtual std::optional<EndReason> endRequest() = 0;
+
+  // Time.
+  virtual uint64_t nowClocks() = 0;                 // monotonic, from 0 at the start of the run
+  virtual uint32_t timeOfDayCentiseconds() = 0;     // local time of day, 0..8639999
+  // The monotonic time at which timeOfDayCentiseconds() will next change.
+  virtual uint64_t nextClockStepClocks() = 0;
+  // Lets time pass until the deadline, or less when an event (a key, an end request,
+  // a byte of input) arrives. Never spins.
+  virtual void waitUntil(uint64_t deadlineClocks) = 0;
+
+  // Trace of what the program read, for recordings; most hosts ignore it.
+  virtual void keyRead(const std::string& /*key*/) {}
+
+  // Ends the run with the given status. Never returns: it unwinds to runProgram(),
+  // which shuts the host down (shutDown below) and returns the status.
+  [[noreturn]] void endProcess(int status, EndReason reason);
+  // A message for the user that is not part of the picture (stderr on the desktop).
+  virtual void message(const std::string& text);
+  // Called once by runProgram when the run is over, before it returns: the host writes
+  // what it records, restores the display and lets go of the devices.
+  virtual void shutDown(int /*status*/, EndReason /*reason*/) {}
+};
+
+// The host the services talk to. Exactly one is installed while the program runs.
+Host& host();
+void installHost(Host* host);
+
+// Thrown only by Host::endProcess and caught only by runProgram.
+struct ProgramExit {
+  int status = 0;
+  EndReason reason = EndReason::Quit;
+};
+
+// Runs the program's entry point on the given host and returns its exit status, with
+// the host shut down. The caller resets the services first when runs must not share
+// state (tests).
+struct RunResult {
+  int status = 0;
+  EndReason reason = EndReason::Quit;
+};
+RunResult runProgram(Host& host, void (*entry)());
+
+}  // namespace keytoy

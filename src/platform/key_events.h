@@ -1,0 +1,15 @@
+// Key event sequences that a PC keyboard sends for keys that are not a plain make code.
+#pragma once
+
+#include <vector>
+
+#include "platform/host.h"
+
+namespace keytoy {
+
+// The Pause key: alone it arrives as Ctrl+NumLock behind an 0xE1 prefix (the pause
+// request); with Ctrl held it is Ctrl+Break, ScrollLock's code behind an 0xE0 prefix.
+// It sends its release at once, as the PC keyboard does.
+void appendPauseKeyEvents(bool ctrlHeld, std::vector<KeyEvent>& events);
+
+}  // namespace keytoy

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds keytoy and runs every test.
+#   ./test.sh             the normal build, in build/
+#   ./test.sh --sanitize  the same tests under AddressSanitizer and UBSan, in build-sanitize/
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure_packages.sh
+
+build_dir=build
+cmake_args=(-DKEYTOY_TESTS=ON -DKEYTOY_BENCH=ON -DKEYTOY_SANITIZE=OFF)
+case "${1:-}" in
+  "") ;;
+  --sanitize)
+    build_dir=build-sanitize
+    cmake_args=(-DKEYTOY_TESTS=ON -DKEYTOY_BENCH=OFF -DKEYTOY_SANITIZE=ON)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ;;
+  *)
+    echo "usage: ./test.sh [--sanitize]" >&2
+    exit 2
+    ;;
+esac
+
+ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
+cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
+ninja -C "$build_dir"
+ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300
