@@ -1,0 +1,74 @@
+#include "support/fake_host.h"
+
+#include <algorithm>
+
+#include "loop/scene_loop.h"
+#include "services/reset.h"
+
+namespace keytoy {
+
+namespace {
+constexpr uint64_t kCentisecondsPerDay = 8640000;
+uint64_t centisecondsAt(uint64_t clocks) { return clocks * 100 / kTimerHz; }
+}  // namespace
+
+void FakeHost::pressAt(uint64_t atClocks, uint8_t scanCode, bool extended) {
+  keyAt(atClocks, scanCode, true, extended);
+  keyAt(atClocks, scanCode, false, extended);
+}
+
+void FakeHost::keyAt(uint64_t atClocks, uint8_t scanCode, bool down, bool extended) {
+  keys.push_back({atClocks, KeyEvent{scanCode, extended, down}});
+}
+
+void FakeHost::showPicture(const Picture& picture) {
+  lastPicture = picture;
+  ++picturesShown;
+}
+
+void FakeHost::soundQueued(const TimedSoundRecord& record) { records.push_back(record); }
+
+void FakeHost::soundSilenced(uint64_t atClocks) { silences.push_back(atClocks); }
+
+bool FakeHost::nextKeyEvent(KeyEvent& event) {
+  if (keys.empty() || keys.front().atClocks > now) return false;
+  event = keys.front().event;
+  keys.pop_front();
+  return true;
+}
+
+std::optional<EndReason> FakeHost::endRequest() {
+  if (waitedForever || now >= endAtClocks) return EndReason::Until;
+  return std::nullopt;
+}
+
+uint32_t FakeHost::timeOfDayCentiseconds() {
+  return static_cast<uint32_t>((clockStartCentiseconds + centisecondsAt(now)) %
+                               kCentisecondsPerDay);
+}
+
+uint64_t FakeHost::nextClockStepClocks() {
+  // The first clock at which the hundredths count moves on.
+  uint64_t next = centisecondsAt(now) + 1;
+  return (next * kTimerHz + 99) / 100;
+}
+
+void FakeHost::waitUntil(uint64_t deadlineClocks) {
+  ++waits;
+  uint64_t until = std::min(deadlineClocks, endAtClocks);
+  if (!keys.empty()) until = std::min(until, keys.front().atClocks);
+  if (until == kNoDeadline) {
+    waitedForever = true;
+    return;
+  }
+  now = std::max(now, until);
+}
+
+RunResult runOnFakeHost(FakeHost& fake, void (*entry)()) {
+  installHost(&fake);
+  resetServices();
+  resetSceneLoop();
+  return runProgram(fake, entry);
+}
+
+}  // namespace keytoy

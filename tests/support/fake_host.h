@@ -1,0 +1,63 @@
+// A small virtual-time host for unit tests: time passes only in waits, keys arrive at
+// scripted clocks, and everything the core sends out is recorded.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace keytoy {
+
+class FakeHost : public Host {
+ public:
+  // Virtual time and the time of day at time 0.
+  uint64_t now = 0;
+  uint32_t clockStartCentiseconds = 0;
+  uint8_t lockFlags = 0;
+  // Ends the run (as a time limit does) once time reaches this; also when a wait
+  // would last for ever, so that a faulty test fails instead of hanging.
+  uint64_t endAtClocks = kNoDeadline;
+  bool waitedForever = false;
+
+  struct TimedKey {
+    uint64_t atClocks;
+    KeyEvent event;
+  };
+  std::deque<TimedKey> keys;
+  Picture lastPicture;
+  int picturesShown = 0;
+  std::vector<TimedSoundRecord> records;
+  std::vector<uint64_t> silences;
+  std::vector<std::string> messages;
+  std::vector<std::string> keysRead;
+  int waits = 0;
+
+  // A key down and up at the given clock.
+  void pressAt(uint64_t atClocks, uint8_t scanCode, bool extended = false);
+  void keyAt(uint64_t atClocks, uint8_t scanCode, bool down, bool extended = false);
+
+  void showPicture(const Picture& picture) override;
+  void soundQueued(const TimedSoundRecord& record) override;
+  void soundSilenced(uint64_t atClocks) override;
+  bool nextKeyEvent(KeyEvent& event) override;
+  uint8_t initialLockFlags() override { return lockFlags; }
+  std::optional<EndReason> endRequest() override;
+  uint64_t nowClocks() override { return now; }
+  uint32_t timeOfDayCentiseconds() override;
+  uint64_t nextClockStepClocks() override;
+  void waitUntil(uint64_t deadlineClocks) override;
+  void keyRead(const std::string& key) override { keysRead.push_back(key); }
+  void message(const std::string& text) override { messages.push_back(text); }
+};
+
+// Seconds to timer clocks, rounded down.
+constexpr uint64_t secondsToClocks(double seconds) {
+  return static_cast<uint64_t>(seconds * static_cast<double>(kTimerHz));
+}
+
+// Installs the host, resets every service and runs the entry point to its end.
+RunResult runOnFakeHost(FakeHost& fake, void (*entry)());
+
+}  // namespace keytoy
