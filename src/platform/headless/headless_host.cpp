@@ -1,14 +1,217 @@
 #include "platform/headless/headless_host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+#include "platform/audio/speaker_renderer.h"
+#include "platform/audio/wav_writer.h"
+#include "platform/headless/png_writer.h"
+#include "platform/headless/sound_trace.h"
+
 namespace keytoy {
 
-// STUB
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions&, std::string& error) {
-  error = "not yet";
-  return nullptr;
+namespace {
+
+constexpr uint64_t kCentisecondsPerDay = 8640000;
+// Without --until, a run goes on this long after the script's last event.
+constexpr uint64_t kDefaultRunOnClocks = 60 * kTimerHz;
+constexpr uint32_t kWavSampleRateHz = 48000;
+
+uint32_t realTimeOfDayCentiseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                               now.tv_nsec / 10000000);
 }
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions&, std::vector<ScriptEvent>) {
-  return nullptr;
+
+// A terminal or a character device such as /dev/null is the console; a file or a pipe
+// is redirected input whose bytes are key presses.
+bool standardInputIsConsole() {
+  struct stat info {};
+  if (fstat(STDIN_FILENO, &info) != 0) return true;
+  return !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+class HeadlessHost final : public Host {
+ public:
+  HeadlessHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
+      : script_(std::move(script)), useStdin_(useStdin) {
+    clockStartCentiseconds_ = options.clockCentiseconds.value_or(realTimeOfDayCentiseconds());
+    uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
+    untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
+    if (options.outDir) outDir_ = *options.outDir;
+    if (useStdin_) stdinConsole_ = standardInputIsConsole();
+  }
+
+  bool openOutput(std::string& error) {
+    if (outDir_.empty()) return true;
+    if (mkdir(outDir_.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = "cannot make the folder " + outDir_ + ": " + std::strerror(errno);
+      return false;
+    }
+    trace_.open(outDir_ + "/trace.log", std::ios::trunc);
+    if (!trace_) {
+      error = "cannot write " + outDir_ + "/trace.log";
+      return false;
+    }
+    return true;
+  }
+
+  void showPicture(const Picture& picture) override { picture_ = picture; }
+
+  void soundQueued(const TimedSoundRecord& record) override {
+    sound_.queued(record);
+    writeSoundTrace();
+  }
+  void soundSilenced(uint64_t atClocks) override {
+    sound_.silenced(atClocks);
+    writeSoundTrace();
+  }
+
+  bool nextKeyEvent(KeyEvent& event) override {
+    if (delivered_.empty()) return false;
+    event = delivered_.front();
+    delivered_.erase(delivered_.begin());
+    return true;
+  }
+  bool inputIsConsole() override { return stdinConsole_; }
+  InputByte readInputByte() override {
+    // Redirected input counts as typed ahead: each byte is there as soon as it is read,
+    // and no virtual time passes.
+    unsigned char byte = 0;
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+      if (n == 1) return static_cast<InputByte>(byte);
+      if (n == 0) return InputByte::End;
+      if (errno != EINTR) return InputByte::End;
+    }
+  }
+  std::optional<EndReason> endRequest() override {
+    if (now_ >= untilClocks_) return EndReason::Until;
+    return std::nullopt;
+  }
+
+  uint64_t nowClocks() override { return now_; }
+  uint32_t timeOfDayCentiseconds() override {
+    return static_cast<uint32_t>((clockStartCentiseconds_ + now_ * 100 / kTimerHz) %
+                                 kCentisecondsPerDay);
+  }
+  uint64_t nextClockStepClocks() override {
+    uint64_t next = now_ * 100 / kTimerHz + 1;
+    return (next * kTimerHz + 99) / 100;
+  }
+
+  void waitUntil(uint64_t deadlineClocks) override {
+    for (;;) {
+      if (now_ >= untilClocks_) return;
+      // The program is waiting, so everything it does at this instant is done: take the
+      // snaps that are due, and hand over the keys that are due, one instant at a time.
+      bool deliveredKeys = false;
+      while (next_ < script_.size() && script_[next_].atClocks <= now_) {
+        const ScriptEvent& event = script_[next_];
+        if (event.kind == ScriptEvent::Kind::Snap) {
+          if (deliveredKeys) break;
+          snap(event.snapName);
+        } else {
+          delivered_.push_back(event.key);
+          deliveredKeys = true;
+        }
+        ++next_;
+      }
+      if (deliveredKeys) return;
+      if (now_ >= deadlineClocks) return;
+      uint64_t target = std::min(deadlineClocks, untilClocks_);
+      if (next_ < script_.size()) target = std::min(target, script_[next_].atClocks);
+      advanceTo(target);
+      if (now_ >= deadlineClocks) return;
+    }
+  }
+
+  void keyRead(const std::string& key) override {
+    std::string line = "read";
+    for (char c : key) line += " " + std::to_string(static_cast<unsigned char>(c));
+    writeTraceLine(periodNow(), line);
+  }
+
+  void shutDown(int status, EndReason reason) override {
+    writeSoundTrace();
+    writeTraceLine(periodNow(), "end " + std::to_string(status) + " " + endReasonName(reason));
+    if (outDir_.empty()) return;
+    trace_.close();
+    std::vector<int16_t> samples = sound_.render(now_, kWavSampleRateHz);
+    if (!writeWavMono16(outDir_ + "/sound.wav", samples, kWavSampleRateHz))
+      message("cannot write " + outDir_ + "/sound.wav");
+  }
+
+ private:
+  uint64_t periodNow() const { return now_ / kPlayerPeriodClocks; }
+
+  void advanceTo(uint64_t clocks) {
+    if (clocks <= now_) return;
+    now_ = clocks;
+    writeSoundTrace();
+  }
+
+  void snap(const std::string& name) {
+    if (outDir_.empty()) return;
+    std::string error;
+    if (!writePicturePng(outDir_ + "/" + name + ".png", picture_, error)) message(error);
+  }
+
+  void writeSoundTrace() {
+    for (const SoundTraceLine& line : sound_.takeLinesUpTo(periodNow()))
+      writeTraceLine(line.period, line.text);
+  }
+
+  void writeTraceLine(uint64_t period, const std::string& text) {
+    if (trace_.is_open()) trace_ << period << ' ' << text << '\n';
+  }
+
+  std::vector<ScriptEvent> script_;
+  size_t next_ = 0;
+  std::vector<KeyEvent> delivered_;
+  bool useStdin_ = false;
+  bool stdinConsole_ = true;
+  uint64_t now_ = 0;
+  uint64_t untilClocks_ = 0;
+  uint32_t clockStartCentiseconds_ = 0;
+  std::string outDir_;
+  std::ofstream trace_;
+  Picture picture_;
+  SoundTrace sound_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options, std::string& error) {
+  std::vector<ScriptEvent> script;
+  if (options.keysFile) {
+    std::ifstream in(*options.keysFile);
+    if (!in) {
+      error = "cannot read the key script " + *options.keysFile;
+      return nullptr;
+    }
+    if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
+  }
+  auto host = std::make_unique<HeadlessHost>(options, std::move(script), !options.keysFile);
+  if (!host->openOutput(error)) return nullptr;
+  return host;
+}
+
+std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options,
+                                       std::vector<ScriptEvent> script) {
+  auto host = std::make_unique<HeadlessHost>(options, std::move(script), false);
+  std::string error;
+  if (!host->openOutput(error)) return nullptr;
+  return host;
 }
 
 }  // namespace keytoy

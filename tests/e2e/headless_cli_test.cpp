@@ -1,0 +1,174 @@
+// The built binary in headless mode, run as a user or a recording script would run it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/png_reader.h"
+#include "support/process.h"
+
+namespace keytoy {
+namespace {
+
+// At 12:00:00.00 the first scene is the red face, which needs no key and is over well
+// before one second.
+const char* const kNoon = "12:00:00.00";
+constexpr int kPeriodAtOneSecond = 582;
+constexpr int kPeriodAtThreeSeconds = 1747;
+
+struct HeadlessRun {
+  TempDir dir;
+  ProcessResult process;
+  std::vector<std::string> trace;
+
+  explicit HeadlessRun(const std::string& script, std::vector<std::string> extra = {}) {
+    dir.write("keys", script);
+    std::vector<std::string> args = {"--headless", "--clock", kNoon, "--keys", dir.file("keys"),
+                                     "--out", dir.file("out")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    process = runProcess(KEYTOY_BINARY, args);
+    trace = readLines(dir.file("out/trace.log"));
+  }
+  bool traced(const std::string& line) const {
+    return std::find(trace.begin(), trace.end(), line) != trace.end();
+  }
+  std::vector<std::string> reads() const {
+    std::vector<std::string> lines;
+    for (const std::string& l : trace)
+      if (l.find(" read ") != std::string::npos) lines.push_back(l);
+    return lines;
+  }
+};
+
+TEST(HeadlessRun, QuitKeyEndsAtOnceWithStatusZero) {
+  HeadlessRun run("1 press ctrl+alt+q\n");
+  EXPECT_EQ(run.process.status, 0) << run.process.err;
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
+  EXPECT_TRUE(run.reads().empty());
+}
+
+TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
+  // Ctrl and Alt with a letter read as Alt+letter: code 0, then the letter's scan code.
+  const std::string kReadAtOneSecond = std::to_string(kPeriodAtOneSecond) + " read 0 16";
+  for (const char* before : {"0.5 press numlock\n", "0.5 press capslock\n", "0.5 down lshift\n",
+                             "0.5 down rshift\n"}) {
+    HeadlessRun run(std::string(before) + "1 press ctrl+alt+q\n", {"--until", "3"});
+    EXPECT_EQ(run.process.status, 0) << before;
+    EXPECT_TRUE(run.traced(kReadAtOneSecond)) << before;
+    ASSERT_FALSE(run.trace.empty());
+    EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtThreeSeconds) + " end 0 until") << before;
+  }
+}
+
+TEST(HeadlessRun, RightHandCtrlAndAltStillQuit) {
+  HeadlessRun run("1 down rctrl\n1 down ralt\n1 press q\n");
+  EXPECT_EQ(run.process.status, 0);
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
+}
+
+TEST(HeadlessRun, CtrlBreakEndsThroughTheBreakEndWithItsText) {
+  HeadlessRun run("1 press ctrl+pause\n1.8 snap broken\n2 press a\n");
+  EXPECT_EQ(run.process.status, 0);
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace.back(), "1165 end 0 break");
+  RgbImage picture;
+  ASSERT_TRUE(readPng(run.dir.file("out/broken.png"), picture));
+  ASSERT_EQ(picture.width, 320);
+  // "*Break*" on the first text row and "Hit any key to return to system" on the
+  // second, drawn over the face's light grey background.
+  auto inkInRow = [&](int row) {
+    int ink = 0;
+    for (int y = row * 8; y < row * 8 + 8; ++y)
+      for (int x = 0; x < 320; ++x) ink += picture.at(x, y) != 0xAAAAAA && picture.at(x, y) != 0;
+    return ink;
+  };
+  EXPECT_GT(inkInRow(0), 20);
+  EXPECT_GT(inkInRow(1), 80);
+}
+
+TEST(HeadlessRun, CtrlNumLockPausesUntilTheNextKeyWhichIsDiscarded) {
+  HeadlessRun run("1 press ctrl+numlock\n2 press a\n3 press b\n", {"--until", "3.5"});
+  EXPECT_EQ(run.process.status, 0);
+  std::vector<std::string> reads = run.reads();
+  ASSERT_FALSE(reads.empty());
+  EXPECT_EQ(reads.front(), std::to_string(kPeriodAtThreeSeconds) + " read 98");
+}
+
+TEST(HeadlessRun, QuitDuringAPauseActsAfterTheResume) {
+  HeadlessRun run("1 press ctrl+numlock\n1.5 press ctrl+alt+q\n2 press a\n");
+  EXPECT_EQ(run.process.status, 0);
+  ASSERT_FALSE(run.trace.empty());
+  EXPECT_EQ(run.trace.back(), "1165 end 0 quit");
+}
+
+TEST(HeadlessRun, PipedBytesArePressesAndTheirEndEndsTheRun) {
+  TempDir dir;
+  ProcessResult p = runProcess(KEYTOY_BINARY, {"--headless", "--clock", kNoon, "--out", dir.path()},
+                               std::string("ab"));
+  EXPECT_EQ(p.status, 0) << p.err;
+  std::vector<std::string> trace = readLines(dir.file("trace.log"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_NE(trace.back().find("end 0 input-end"), std::string::npos);
+  int reads = 0;
+  for (const std::string& line : trace) reads += line.find(" read ") != std::string::npos;
+  EXPECT_EQ(reads, 2);
+}
+
+TEST(HeadlessRun, WithoutKeysItRunsToItsTimeLimit) {
+  TempDir dir;
+  ProcessResult p = runProcess(
+      KEYTOY_BINARY, {"--headless", "--clock", kNoon, "--out", dir.path(), "--until", "3"});
+  EXPECT_EQ(p.status, 0) << p.err;
+  std::vector<std::string> trace = readLines(dir.file("trace.log"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), std::to_string(kPeriodAtThreeSeconds) + " end 0 until");
+}
+
+TEST(HeadlessCommandLine, BadScriptLinesAndOptionsAreStatusTwo) {
+  struct Case {
+    std::string script;
+    std::string expected;  // in the one-line message
+  };
+  const Case cases[] = {
+      {"1 press ctrl+alt+qq\n", "keys:1:"},
+      {"# a comment\n\n2 press a\n1 press b\n", "keys:4:"},
+      {"1 snap ../escape\n", "keys:1:"},
+      {"x press a\n", "keys:1:"},
+      {"1 jump a\n", "keys:1:"},
+      {"1 press hyper+a\n", "keys:1:"},
+      {"1 press\n", "keys:1:"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("keys", c.script);
+    ProcessResult p = runProcess(KEYTOY_BINARY, {"--headless", "--keys", dir.file("keys")});
+    EXPECT_EQ(p.status, 2) << c.script;
+    EXPECT_NE(p.err.find(c.expected), std::string::npos) << c.script << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--bogus"},
+                                             {"--headless", "--clock", "25:00:00.00"},
+                                             {"--headless", "--clock"},
+                                             {"--keys", "x"},
+                                             {"--headless", "--window"},
+                                             {"--headless", "--until", "-1"},
+                                             {"--headless", "--keys", "/nonexistent/keys"}}) {
+    ProcessResult p = runProcess(KEYTOY_BINARY, args);
+    EXPECT_EQ(p.status, 2) << args[0];
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(HeadlessCommandLine, HelpAndVersion) {
+  ProcessResult help = runProcess(KEYTOY_BINARY, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("Usage: keytoy"), std::string::npos);
+  ProcessResult version = runProcess(KEYTOY_BINARY, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("keytoy ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace keytoy

@@ -1,0 +1,92 @@
+#include "platform/headless/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace keytoy {
+namespace {
+
+std::vector<ScriptEvent> parse(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<ScriptEvent> events;
+  std::string error;
+  EXPECT_TRUE(parseKeyScript(in, "keys", events, error)) << error;
+  return events;
+}
+
+TEST(KeyScript, SecondsBecomeExactClocks) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint64_t clocks;
+  };
+  const Case cases[] = {
+      {"0", true, 0},           {"1", true, 1193182},       {"0.5", true, 596591},
+      {"2.25", true, 2684660},  {"0.000001", true, 1},      {"1.", false, 0},
+      {".5", false, 0},         {"-1", false, 0},           {"1e3", false, 0},
+      {"", false, 0},           {"1.2.3", false, 0},        {"12345678901", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint64_t clocks = 99;
+    EXPECT_EQ(parseSecondsToClocks(c.text, clocks), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(clocks, c.clocks) << c.text;
+    }
+  }
+}
+
+TEST(KeyScript, AChordPressesModifiersInOrderAndReleasesThemInReverse) {
+  std::vector<ScriptEvent> events = parse("1 press ctrl+alt+q\n");
+  ASSERT_EQ(events.size(), 6u);
+  const uint8_t codes[] = {0x1D, 0x38, 0x10, 0x10, 0x38, 0x1D};
+  const bool downs[] = {true, true, true, false, false, false};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(events[i].atClocks, 1193182u);
+    EXPECT_EQ(events[i].key.scanCode, codes[i]) << i;
+    EXPECT_EQ(events[i].key.down, downs[i]) << i;
+    EXPECT_FALSE(events[i].key.extended);
+  }
+}
+
+TEST(KeyScript, ExtendedKeysCommentsAndSnaps) {
+  std::vector<ScriptEvent> events =
+      parse("# comment\n\n  0.5 down rctrl  # held\n0.5 up rctrl\n2 snap after-face_1\n3 press left\n");
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_TRUE(events[0].key.extended);
+  EXPECT_EQ(events[0].key.scanCode, 0x1D);
+  EXPECT_EQ(events[2].kind, ScriptEvent::Kind::Snap);
+  EXPECT_EQ(events[2].snapName, "after-face_1");
+  EXPECT_EQ(events[3].key.scanCode, 0x4B);
+  EXPECT_TRUE(events[3].key.extended);
+}
+
+TEST(KeyScript, PauseIsCtrlNumLockAloneAndBreakWithCtrl) {
+  std::vector<ScriptEvent> pause = parse("1 press pause\n");
+  ASSERT_EQ(pause.size(), 4u);
+  EXPECT_EQ(pause[0].key.scanCode, 0x1D);
+  EXPECT_EQ(pause[1].key.scanCode, 0x45);
+  std::vector<ScriptEvent> breakKey = parse("1 press ctrl+pause\n");
+  ASSERT_EQ(breakKey.size(), 4u);  // Ctrl down, Break down and up, Ctrl up
+  EXPECT_EQ(breakKey[1].key.scanCode, 0x46);
+  EXPECT_TRUE(breakKey[1].key.extended);
+  std::vector<ScriptEvent> held = parse("1 down lctrl\n1 press pause\n1 up lctrl\n");
+  ASSERT_EQ(held.size(), 4u);
+  EXPECT_EQ(held[1].key.scanCode, 0x46);
+}
+
+TEST(KeyScript, ErrorsNameTheFileAndLine) {
+  const char* bad[] = {"1 press\n",          "1 press a b\n",     "1 down nokey\n",
+                       "2 press a\n1 press a\n", "1 snap a/b\n",  "1 snap ..\n",
+                       "1 fly a\n",          "a press a\n",       "1 press ctrl+\n"};
+  for (const char* text : bad) {
+    std::istringstream in(text);
+    std::vector<ScriptEvent> events;
+    std::string error;
+    EXPECT_FALSE(parseKeyScript(in, "k.txt", events, error)) << text;
+    EXPECT_EQ(error.rfind("k.txt:", 0), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace keytoy
