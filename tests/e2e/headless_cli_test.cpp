@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "support/png_reader.h"
-#include "support/process.h"
+#include "e2e/support/headless_run.h"
 
 namespace keytoy {
 namespace {
@@ -15,36 +14,14 @@ const char* const kNoon = "12:00:00.00";
 constexpr int kPeriodAtOneSecond = 582;
 constexpr int kPeriodAtThreeSeconds = 1747;
 
-struct HeadlessRun {
-  TempDir dir;
-  ProcessResult process;
-  std::vector<std::string> trace;
-
-  explicit HeadlessRun(const std::string& script, std::vector<std::string> extra = {}) {
-    dir.write("keys", script);
-    std::vector<std::string> args = {"--headless", "--clock", kNoon, "--keys", dir.file("keys"),
-                                     "--out", dir.file("out")};
-    args.insert(args.end(), extra.begin(), extra.end());
-    process = runProcess(KEYTOY_BINARY, args);
-    trace = readLines(dir.file("out/trace.log"));
-  }
-  bool traced(const std::string& line) const {
-    return std::find(trace.begin(), trace.end(), line) != trace.end();
-  }
-  std::vector<std::string> reads() const {
-    std::vector<std::string> lines;
-    for (const std::string& l : trace)
-      if (l.find(" read ") != std::string::npos) lines.push_back(l);
-    return lines;
-  }
-};
+std::vector<std::string> readsOf(const HeadlessRun& run) { return run.events("read"); }
 
 TEST(HeadlessRun, QuitKeyEndsAtOnceWithStatusZero) {
-  HeadlessRun run("1 press ctrl+alt+q\n");
+  HeadlessRun run(kNoon, "1 press ctrl+alt+q\n");
   EXPECT_EQ(run.process.status, 0) << run.process.err;
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
-  EXPECT_TRUE(run.reads().empty());
+  EXPECT_TRUE(readsOf(run).empty());
 }
 
 TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
@@ -52,7 +29,7 @@ TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
   const std::string kReadAtOneSecond = std::to_string(kPeriodAtOneSecond) + " read 0 16";
   for (const char* before : {"0.5 press numlock\n", "0.5 press capslock\n", "0.5 down lshift\n",
                              "0.5 down rshift\n"}) {
-    HeadlessRun run(std::string(before) + "1 press ctrl+alt+q\n", {"--until", "3"});
+    HeadlessRun run(kNoon, std::string(before) + "1 press ctrl+alt+q\n", {"--until", "3"});
     EXPECT_EQ(run.process.status, 0) << before;
     EXPECT_TRUE(run.traced(kReadAtOneSecond)) << before;
     ASSERT_FALSE(run.trace.empty());
@@ -61,14 +38,14 @@ TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
 }
 
 TEST(HeadlessRun, RightHandCtrlAndAltStillQuit) {
-  HeadlessRun run("1 down rctrl\n1 down ralt\n1 press q\n");
+  HeadlessRun run(kNoon, "1 down rctrl\n1 down ralt\n1 press q\n");
   EXPECT_EQ(run.process.status, 0);
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
 }
 
 TEST(HeadlessRun, CtrlBreakEndsThroughTheBreakEndWithItsText) {
-  HeadlessRun run("1 press ctrl+pause\n1.8 snap broken\n2 press a\n");
+  HeadlessRun run(kNoon, "1 press ctrl+pause\n1.8 snap broken\n2 press a\n");
   EXPECT_EQ(run.process.status, 0);
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(run.trace.back(), "1165 end 0 break");
@@ -88,15 +65,15 @@ TEST(HeadlessRun, CtrlBreakEndsThroughTheBreakEndWithItsText) {
 }
 
 TEST(HeadlessRun, CtrlNumLockPausesUntilTheNextKeyWhichIsDiscarded) {
-  HeadlessRun run("1 press ctrl+numlock\n2 press a\n3 press b\n", {"--until", "3.5"});
+  HeadlessRun run(kNoon, "1 press ctrl+numlock\n2 press a\n3 press b\n", {"--until", "3.5"});
   EXPECT_EQ(run.process.status, 0);
-  std::vector<std::string> reads = run.reads();
+  std::vector<std::string> reads = readsOf(run);
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads.front(), std::to_string(kPeriodAtThreeSeconds) + " read 98");
 }
 
 TEST(HeadlessRun, QuitDuringAPauseActsAfterTheResume) {
-  HeadlessRun run("1 press ctrl+numlock\n1.5 press ctrl+alt+q\n2 press a\n");
+  HeadlessRun run(kNoon, "1 press ctrl+numlock\n1.5 press ctrl+alt+q\n2 press a\n");
   EXPECT_EQ(run.process.status, 0);
   ASSERT_FALSE(run.trace.empty());
   EXPECT_EQ(run.trace.back(), "1165 end 0 quit");
