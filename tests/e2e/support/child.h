@@ -1,0 +1,37 @@
+// A program started in the background for end-to-end tests (Xvfb, the toy itself),
+// killed at destruction if it is still running.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace keytoy {
+
+class Child {
+ public:
+  Child(const std::string& program, const std::vector<std::string>& args,
+        const std::vector<std::string>& environment = {}, const std::string& stderrPath = "");
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // True once the program has exited within the time limit; status is its exit status,
+  // or -1 when a signal ended it.
+  bool waitForExit(int timeLimitMs, int& status);
+  bool running();
+  void stop();
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
+// Runs a command line through the shell and returns its exit status.
+int shell(const std::string& command);
+void sleepMs(int ms);
+
+}  // namespace keytoy
