@@ -30,9 +30,10 @@ void pressBreak(FakeHost& fake, uint64_t atClocks) {
   pressWith(fake, atClocks, {kScanCtrl}, kScanScrollLock, true);
 }
 
-// The program's own busy loop: a boundary after every wait.
-[[noreturn]] void boundariesForever() {
+// The loop's key wait: a read and a boundary after every wait.
+[[noreturn]] void readKeysForever() {
   for (;;) {
+    readKey();
     pollEvents();
     waitForHost(kNoDeadline);
   }
@@ -101,7 +102,7 @@ TEST(Events, QuitKeyEndsTheRunAtTheNextBoundary) {
   RunResult result = runOnFakeHost(
       fake, +[] {
         installQuit(endProgram);
-        boundariesForever();
+        readKeysForever();
       });
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.reason, EndReason::Quit);
@@ -118,7 +119,7 @@ TEST(Events, QuitWhilePausedEndsAfterTheResume) {
   RunResult result = runOnFakeHost(
       fake, +[] {
         installQuit(endProgram);
-        boundariesForever();
+        readKeysForever();
       });
   EXPECT_EQ(result.reason, EndReason::Quit);
   EXPECT_EQ(fake.now, 400u);
@@ -164,16 +165,6 @@ TEST(Events, HostEndRequestEndsAWaitAtOnce) {
   EXPECT_EQ(fake.now, 700u);
 }
 
-// A host whose standard input or output can be redirected.
-class ConsoleHost : public FakeHost {
- public:
-  bool consoleIn = true;
-  bool consoleOut = true;
-  bool inputIsConsole() override { return consoleIn; }
-  bool outputIsConsole() override { return consoleOut; }
-  InputByte readInputByte() override { return InputByte::None; }
-};
-
 constexpr uint64_t kBreakAt = 100;
 constexpr uint64_t kPromptDelayClocks = kTimerHz / 2;
 
@@ -192,22 +183,32 @@ const std::vector<EndCase> kEndCases = {
     {"output redirected", true, false, kBreakAt},
 };
 
-void scheduleAfterEndKeys(FakeHost& fake) {
-  fake.pressAt(kBreakAt + kPromptDelayClocks / 2, kScanA);
-  fake.pressAt(kBreakAt + kPromptDelayClocks + 10, kScanShift);
-  fake.pressAt(kBreakAt + kTimerHz, kScanA);
-}
+// A host whose standard input or output can be redirected, and the keys a person
+// presses after an end at kBreakAt.
+class ConsoleHost : public FakeHost {
+ public:
+  explicit ConsoleHost(const EndCase& c) : consoleIn_(c.consoleIn), consoleOut_(c.consoleOut) {}
+  void pressKeysAfterEnd() {
+    pressAt(kBreakAt + kPromptDelayClocks / 2, kScanA);
+    pressAt(kBreakAt + kPromptDelayClocks + 10, kScanShift);
+    pressAt(kBreakAt + kTimerHz, kScanA);
+  }
+  bool inputIsConsole() override { return consoleIn_; }
+  bool outputIsConsole() override { return consoleOut_; }
+  InputByte readInputByte() override { return InputByte::None; }
+
+ private:
+  bool consoleIn_;
+  bool consoleOut_;
+};
 
 TEST(Events, CtrlBreakEndsThroughTheBreakEnd) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(c.name);
-    ConsoleHost fake;
-    fake.consoleIn = c.consoleIn;
-    fake.consoleOut = c.consoleOut;
-    fake.pressAt(50, kScanA);  // pending when the break comes, and thrown away
+    ConsoleHost fake(c);
     pressBreak(fake, kBreakAt);
-    scheduleAfterEndKeys(fake);
-    RunResult result = runOnFakeHost(fake, boundariesForever);
+    fake.pressKeysAfterEnd();
+    RunResult result = runOnFakeHost(fake, readKeysForever);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.reason, EndReason::Break);
     EXPECT_EQ(fake.now, c.endsAt);
@@ -231,10 +232,8 @@ TEST(Events, CtrlBreakWhilePausedOnlyResumes) {
 TEST(Events, RunTimeErrorEndsWithFailureStatusAndItsPlace) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(c.name);
-    ConsoleHost fake;
-    fake.consoleIn = c.consoleIn;
-    fake.consoleOut = c.consoleOut;
-    scheduleAfterEndKeys(fake);
+    ConsoleHost fake(c);
+    fake.pressKeysAfterEnd();
     RunResult result = runOnFakeHost(
         fake, +[] {
           waitForHost(kBreakAt);
