@@ -30,6 +30,7 @@ constexpr uint8_t kScanScrollLock = 0x46;  // Break with Ctrl
 struct KeyPress {
   uint8_t scanCode = 0;
   uint8_t shiftFlags = 0;  // including kFlagExtended for keys after a prefix
+  bool operator==(const KeyPress&) const = default;
 };
 
 using TrapHandler = void (*)();
@@ -54,8 +55,9 @@ struct KeyboardState {
   std::array<KeyPress, kKeyQueueCapacity> queue{};  // the KeyQueue, a ring
   int queueFirst = 0;
   int queueCount = 0;
-  // The held modifiers and lock states; bit 4 (ScrollLock) and the Insert state are
-  // kept here too but never reach a press's ShiftFlags.
+  // The flag byte as a press's ShiftFlags take it: held modifiers (bits 0-3) and the
+  // NumLock and CapsLock states. ScrollLock and Insert are kept apart, as they never
+  // reach a press's ShiftFlags.
   uint8_t flags = 0;
   bool scrollLock = false;
   bool insertOn = false;
@@ -70,6 +72,8 @@ struct KeyboardState {
   bool resumeMark = false;
   bool paused = false;
   bool ending = false;  // the program is ending: no further handler runs
+  // Named in a run-time error's place; the loop sets it to the running scene.
+  const char* currentProcedure = nullptr;
 };
 
 KeyboardState& keyboard();
