@@ -1,6 +1,7 @@
 #include "e2e/support/pictures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace keytoy {
@@ -28,6 +29,12 @@ namespace keytoy {
 
 ::testing::AssertionResult matchesGolden(const RgbImage& image, const std::string& goldenName) {
   std::string goldenPath = std::string(KEYTOY_SOURCE_DIR) + "/tests/golden/" + goldenName + ".png";
+  // KEYTOY_UPDATE_GOLDEN=1 writes the snapshot as the new golden image, to be looked at
+  // before it is committed.
+  if (const char* update = std::getenv("KEYTOY_UPDATE_GOLDEN"); update && *update == '1') {
+    std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path());
+    writePng(goldenPath, image);
+  }
   RgbImage golden;
   if (!readPng(goldenPath, golden))
     return ::testing::AssertionFailure() << "cannot read " << goldenPath;
