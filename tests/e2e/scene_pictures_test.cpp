@@ -47,8 +47,8 @@ TEST_P(ScenePictures, MatchTheReviewedPictures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ScenePictures, ::testing::ValuesIn(kRuns),
-                         [](const ::testing::TestParamInfo<SceneRun>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<SceneRun>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace
