@@ -221,16 +221,17 @@ ColorIndex pixelAt(int x, int y) {
 void drawLinePixels(Point16 p, Point16 q, ColorIndex c) {
   const Point16 l = q.x < p.x ? q : p;
   const Point16 m = q.x < p.x ? p : q;
-  const int a = m.x - l.x;
-  const int b = std::abs(m.y - l.y);
+  // Wide enough for ends anywhere in the 16-bit range, though callers clip first.
+  const int64_t a = m.x - l.x;
+  const int64_t b = std::abs(m.y - l.y);
   const int s = m.y >= l.y ? 1 : -1;
   if (a > b) {
     for (int j = 0; j <= a; ++j) {
-      setPixelClipped(l.x + j, l.y + s * ((4 * b * j + 3 * a) / (4 * a)), c);
+      setPixelClipped(l.x + j, l.y + s * static_cast<int>((4 * b * j + 3 * a) / (4 * a)), c);
     }
   } else if (b > 0) {
     for (int j = 0; j <= b; ++j) {
-      setPixelClipped(l.x + (4 * a * j + 3 * b) / (4 * b), l.y + s * j, c);
+      setPixelClipped(l.x + static_cast<int>((4 * a * j + 3 * b) / (4 * b)), l.y + s * j, c);
     }
   } else {
     setPixelClipped(p.x, p.y, c);
