@@ -1,10 +1,14 @@
 // Turns the tone player's timeline into audio samples: the speaker is a level that
 // changes at exact timer-clock instants, and each change adds a band-limited step, so
 // no tone folds down into an audible alias. One renderer serves every back end.
+//
+// The renderer is not thread-safe: a back end that renders on an audio thread holds
+// its own lock around add(), silence() and render().
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/host.h"
@@ -17,6 +21,7 @@ class SpeakerRenderer {
 
   // Timeline input, in the order the player produced it: records by start period, and
   // silences that stop the speaker at a clock and drop every record not finished then.
+  // Times before the rendered position take effect at the rendered position.
   void add(const TimedSoundRecord& record);
   void silence(uint64_t atClocks);
 
@@ -31,21 +36,52 @@ class SpeakerRenderer {
   uint64_t positionClocks() const;
 
  private:
-  // Implementation state; kept private so the DSP may change without touching callers.
-  struct Edge {
-    uint64_t clock;  // when the speaker level changes
-    float level;     // the level from then on
+  // A tone that sounds, with its times in half timer clocks so that the half-cycle
+  // edges of an odd divisor stay exact integers. Records that stay silent (gaps, the
+  // silence divisor, pitches above the audible limit) are never stored: the level is
+  // zero wherever no stored tone sounds.
+  struct Tone {
+    uint64_t startHalfClocks;    // the phase origin: +A begins here
+    uint64_t visibleHalfClocks;  // the tone sounds from here (later than the start
+                                 // when it arrived after its start was rendered)
+    uint64_t endHalfClocks;
+    uint64_t halfCycleHalfClocks;  // the divisor: a half-cycle lasts divisor/2 clocks
   };
-  void renderBlock(float* out, size_t count);
+  // The exact sample position of a time: whole samples and the fraction in units of
+  // 1 / (2 * kTimerHz).
+  struct SamplePosition {
+    uint64_t sample;
+    uint64_t fraction;
+  };
+
+  void renderChunk(float* out, size_t count);
+  void addToneEdges(const Tone& tone, uint64_t fromHalfClocks, uint64_t toHalfClocks,
+                    uint64_t firstSample);
+  void addEdge(uint64_t atHalfClocks, float delta, uint64_t firstSample);
+  SamplePosition positionOf(uint64_t halfClocks) const;
+  // The first time at or after the start of the given sample.
+  uint64_t halfClocksAtSample(uint64_t sample) const;
 
   uint32_t sampleRateHz_;
+  uint64_t audibleLimitHz_;  // tones above this render as silence
   uint64_t renderedSamples_ = 0;
-  std::vector<TimedSoundRecord> records_;
-  std::vector<float> pending_;  // band-limited step tails still to add
-  float level_ = 0.0f;
-  float dcState_ = 0.0f;
-  float dcPrevious_ = 0.0f;
-  std::vector<Edge> edges_;
+  std::deque<Tone> tones_;
+
+  // The band-limited step, less the plain step it replaces, at kPhases + 1 sub-sample
+  // phases: for each phase kTaps values and the slope towards the next phase, so that
+  // an edge between two phases is interpolated linearly.
+  std::vector<float> residual_;
+  std::vector<float> residualSlope_;
+
+  // Scratch for one chunk: the residuals around the chunk, and the plain level steps.
+  std::vector<float> residualSum_;
+  std::vector<float> levelSteps_;
+  size_t chunkSamples_ = 0;  // the length of the chunk being rendered
+
+  float level_ = 0.0f;     // the plain level at the next sample to render
+  float dcInput_ = 0.0f;   // the previous input of the DC blocker
+  float dcOutput_ = 0.0f;  // its previous output
+  float dcPole_ = 0.0f;    // its pole, set from the sample rate
 };
 
 // Peak level of a square tone, a quarter of full scale: the toy is for small ears.
