@@ -1,0 +1,68 @@
+// What a headless recording's sound.wav holds, against the records its trace names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "e2e/support/headless_run.h"
+
+namespace keytoy {
+namespace {
+
+constexpr double kSampleRateHz = 48000;
+constexpr double kPeriodSeconds = 2048.0 / 1193182.0;
+
+std::vector<int16_t> readWavSamples(const std::string& path) {
+  std::string bytes = readFile(path);
+  std::vector<int16_t> samples;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return samples;
+  samples.resize((bytes.size() - 44) / 2);
+  std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+  return samples;
+}
+
+// Root mean square level, relative to full scale, of the samples between two times.
+double rmsBetween(const std::vector<int16_t>& samples, double fromSeconds, double toSeconds) {
+  size_t from = static_cast<size_t>(fromSeconds * kSampleRateHz);
+  size_t to = std::min(samples.size(), static_cast<size_t>(toSeconds * kSampleRateHz));
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += double(samples[i]) * samples[i];
+  return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0.0;
+}
+
+double periodSeconds(int period) { return period * kPeriodSeconds; }
+
+TEST(SoundWav, TonesSoundWhereTheTraceSaysAndTheHighBeepsAreSilent) {
+  // The boxes scene: 600 Hz then 400 Hz from period 1 to 133; after the second press
+  // at 2 s, beep runs that alternate 2160 Hz with 32000 Hz, which must be silent.
+  HeadlessRun run("12:00:01.00", "1 press a\n2 press b\n4 press ctrl+alt+q\n");
+  ASSERT_EQ(run.process.status, 0) << run.process.err;
+  ASSERT_TRUE(run.traced("1 sound tone 66 1988"));
+  ASSERT_TRUE(run.traced("133 silence"));
+  ASSERT_TRUE(run.traced("1166 sound tone 3 552"));
+  ASSERT_TRUE(run.traced("1169 sound tone 3 37"));
+  std::vector<int16_t> samples = readWavSamples(run.dir.file("out/sound.wav"));
+  // The whole run, to the quit at 4 s.
+  EXPECT_NEAR(double(samples.size()) / kSampleRateHz, 4.0, 0.01);
+
+  const double margin = 0.001;  // clear of each edge's band-limited ramp
+  EXPECT_LT(rmsBetween(samples, 0, periodSeconds(1) - margin), 1e-4) << "before the first tone";
+  double tone = rmsBetween(samples, periodSeconds(1) + margin, periodSeconds(133) - margin);
+  EXPECT_NEAR(tone, 0.25, 0.02) << "a square wave a quarter of full scale";
+  EXPECT_LT(rmsBetween(samples, periodSeconds(133) + 0.01, periodSeconds(582)), 1e-3)
+      << "after the player went idle";
+  // Each 2160 Hz record is loud, each 32000 Hz one silent.
+  for (int k = 0; k < 5; ++k) {
+    int start = 1166 + 6 * k;
+    EXPECT_GT(rmsBetween(samples, periodSeconds(start) + margin, periodSeconds(start + 3) - margin),
+              0.15)
+        << k;
+    EXPECT_LT(
+        rmsBetween(samples, periodSeconds(start + 3) + margin, periodSeconds(start + 6) - margin),
+        0.02)
+        << k;
+  }
+}
+
+}  // namespace
+}  // namespace keytoy
