@@ -67,9 +67,10 @@ void fillBox(PointArg corner1, PointArg corner2, int color);
 void plotPoint(PointArg point, int color);
 
 // Building blocks shared with the circle and fill service. They do not poll events.
-Point16 takePoint(PointArg point);  // resolves an offset and sets LastPoint
+Point16 takePoint(PointArg point);   // resolves an offset and sets LastPoint
 ColorIndex drawingColor(int color);  // low 8 bits; 4..255 draw as 3, -1 is 3
-void requireGraphicsMode();          // raises "Illegal function call" in text mode
+// Raises "Illegal function call" in text mode, naming the operation in the message.
+void requireGraphicsMode(const char* operation = "graphics");
 void setPixelClipped(int x, int y, ColorIndex c);
 ColorIndex pixelAt(int x, int y);  // x, y on the screen
 // The line rule after clipping, from P to Q, both on the screen.
