@@ -82,11 +82,11 @@ bool inArc(const ArcRange& arc, int index) {
   return index >= arc.startIndex || index <= arc.endIndex;
 }
 
+// True if the pixel took a new colour; setPixelClipped marks the picture changed then.
 bool setPixelIfOnScreen(int x, int y, ColorIndex c) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return false;
   if (pixelAt(x, y) == c) return false;
   setPixelClipped(x, y, c);
-  screen().changed = true;
   return true;
 }
 
@@ -98,7 +98,6 @@ void drawRadiusLine(int cx, int cy, int px, int py, ColorIndex c) {
   if (!clipLine(x1, y1, x2, y2)) return;
   drawLinePixels(Point16{static_cast<int16_t>(x1), static_cast<int16_t>(y1)},
                  Point16{static_cast<int16_t>(x2), static_cast<int16_t>(y2)}, c);
-  screen().changed = true;
 }
 
 struct Offset {
@@ -138,7 +137,7 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
   if (color < kDefaultColor) raiseError(RunError::IllegalFunctionCall, "drawCircle");
   checkAngle(arcArgs.start);
   checkAngle(arcArgs.end);
-  requireGraphicsMode();
+  requireGraphicsMode("drawCircle");
 
   const int r = static_cast<int>(rounded);
   const int rootR = static_cast<int>(std::nearbyint(static_cast<float>(r) * kHalfRoot2));
@@ -206,8 +205,11 @@ struct PendingRun {
   int8_t direction = 1;  // +1 downwards, -1 upwards
 };
 
-// The fill's work area. Pending runs are taken newest first; the order decides only in
-// which order pixels are set, never which pixels a fill with paint = border reaches.
+// The fill's work area. Pending runs are taken newest first, so it holds the side
+// branches left waiting along the path being followed: the program's outlines leave a
+// few, a pattern with thousands of branches runs it out. The order decides only in which
+// order pixels are set, never which pixels a fill with paint = border reaches, because a
+// run is painted as soon as it is found and a painted run is border from then on.
 struct PaintQueue {
   std::array<PendingRun, kPaintQueueRuns> runs{};
   int count = 0;
@@ -277,7 +279,7 @@ void drawCircle(int16_t x, int16_t y, float radius, int color, Arc arc, float as
 }
 
 void paintArea(int16_t x, int16_t y, int paintColor, int borderColor) {
-  requireGraphicsMode();
+  requireGraphicsMode("paintArea");
   screen().lastPoint = Point16{x, y};
   Fill fill;
   fill.paint = drawingColor(paintColor);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -24,12 +25,16 @@ void runBodyAndKeep() {
   gAfter = screen();
 }
 
-// Runs the body on a fresh fake host and keeps the screen as the body left it.
-RunResult run(void (*body)()) {
+// Runs the body on a fresh fake host and keeps the screen as the body left it. The
+// status is 1 when the body ended in a run-time error.
+int run(void (*body)()) {
   gBody = body;
   gAfter = Screen{};
   FakeHost fake;
-  return runOnFakeHost(fake, runBodyAndKeep);
+  return runOnFakeHost(fake, runBodyAndKeep).status;
+}
+bool runs(void (*body)()) {
+  return run(body) == 0;
 }
 
 ColorIndex pixelOf(const Screen& s, int x, int y) {
@@ -82,14 +87,22 @@ void rawWall(int x, int y1, int y2, ColorIndex c) {
 
 // ---- Circles ------------------------------------------------------------------------
 
+// The full outline the arc tests take their points from.
+Screen fullCircle30() {
+  EXPECT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 1);
+  }));
+  return gAfter;
+}
+
 TEST(CircleFill, RadiusZeroIsTheCentrePixelAndLastPointIsTheCentre) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              screen().changed = false;
-              screen().lastPoint = {3, 4};
-              drawCircle(100, 50, 0.0f, 2);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    screen().changed = false;
+    screen().lastPoint = {3, 4};
+    drawCircle(100, 50, 0.0f, 2);
+  }));
   EXPECT_EQ(countColor(gAfter, 2), 1);
   EXPECT_EQ(after(100, 50), 2);
   EXPECT_EQ(gAfter.lastPoint, (Point16{100, 50}));
@@ -97,13 +110,11 @@ TEST(CircleFill, RadiusZeroIsTheCentrePixelAndLastPointIsTheCentre) {
 }
 
 TEST(CircleFill, SmileArcRunsFromIndex187To317) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              const double pi = 4 * std::atan(1.0);
-              drawCircle(160, 100, 60.0f, 2,
-                         Arc{static_cast<float>(pi * 1.1), static_cast<float>(pi * 1.9)});
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    const double pi = 4 * std::atan(1.0);
+    drawCircle(160, 100, 60.0f, 2, Arc{static_cast<float>(pi * 1.1), static_cast<float>(pi * 1.9)});
+  }));
   EXPECT_EQ(countColor(gAfter, 2), 129);
   EXPECT_EQ(after(160 - 57, 100 + 16), 2);
   EXPECT_EQ(after(160, 100 + 50), 2);
@@ -131,27 +142,24 @@ TEST(CircleFill, AspectShrinksOneAxis) {
   };
   for (const Case& c : cases) {
     gCall = c.draw;
-    ASSERT_EQ(run(+[] {
-                setScreenMode();
-                gCall();
-              }).status,
-              0);
+    ASSERT_TRUE(runs(+[] {
+      setScreenMode();
+      gCall();
+    }));
     EXPECT_EQ(boundsOf(gAfter, 1), c.bounds) << "left " << boundsOf(gAfter, 1).left;
   }
 }
 
 TEST(CircleFill, OffScreenPointsAreSkipped) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(100, 100, 40.0f, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(100, 100, 40.0f, 1);
+  }));
   Screen whole = gAfter;
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(-10, 5, 40.0f, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(-10, 5, 40.0f, 1);
+  }));
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
       int wx = x + 110, wy = y + 95;
@@ -163,17 +171,11 @@ TEST(CircleFill, OffScreenPointsAreSkipped) {
 }
 
 TEST(CircleFill, ArcWithOnlyAStartRunsCounterClockwiseToAngleZero) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 30.0f, 1);
-            }).status,
-            0);
-  Screen whole = gAfter;
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 30.0f, 1, Arc{1.5707964f, std::nullopt});
-            }).status,
-            0);
+  const Screen whole = fullCircle30();
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 1, Arc{1.5707964f, std::nullopt});
+  }));
   // From the top, through the left and the bottom, round to the point on the right:
   // the whole outline but its upper right quarter.
   for (int y = 0; y < kScreenHeight; ++y) {
@@ -185,18 +187,16 @@ TEST(CircleFill, ArcWithOnlyAStartRunsCounterClockwiseToAngleZero) {
 }
 
 TEST(CircleFill, ArcWhoseEndIsBelowItsStartPassesThroughAngleZero) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 30.0f, 1, Arc{5.5f, std::nullopt});
-              drawCircle(160, 100, 30.0f, 1, Arc{std::nullopt, 0.5f});
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 1, Arc{5.5f, std::nullopt});
+    drawCircle(160, 100, 30.0f, 1, Arc{std::nullopt, 0.5f});
+  }));
   Screen halves = gAfter;
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 30.0f, 1, Arc{5.5f, 0.5f});
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 1, Arc{5.5f, 0.5f});
+  }));
   EXPECT_EQ(gAfter.pixels, halves.pixels);
   EXPECT_EQ(after(190, 100), 1);
   EXPECT_GT(boundsOf(gAfter, 1).left, 160);
@@ -204,19 +204,13 @@ TEST(CircleFill, ArcWhoseEndIsBelowItsStartPassesThroughAngleZero) {
 
 TEST(CircleFill, NegativeAngleDrawsARadiusLineInsteadOfItsPoint) {
   // Just below zero: index 0, the point straight right of the centre.
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 20.0f, 1);
-            }).status,
-            0);
-  Screen whole = gAfter;
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 20.0f, 1, Arc{-1e-6f, std::nullopt});
-            }).status,
-            0);
-  for (int x = 160; x <= 180; ++x) EXPECT_EQ(after(x, 100), 1) << x;
-  EXPECT_EQ(countColor(gAfter, 1), countColor(whole, 1) + 20);
+  const Screen whole = fullCircle30();
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 1, Arc{-1e-6f, std::nullopt});
+  }));
+  for (int x = 160; x <= 190; ++x) EXPECT_EQ(after(x, 100), 1) << x;
+  EXPECT_EQ(countColor(gAfter, 1), countColor(whole, 1) + 30);
   EXPECT_EQ(gAfter.lastPoint, (Point16{160, 100}));
 }
 
@@ -224,23 +218,20 @@ TEST(CircleFill, EqualEndIndicesDrawOneRadiusLineAtTheirCommonPoint) {
   // Both ends at index 6 of a radius-20 circle, the point (19, -5) from the centre; which
   // end asks for the line does not matter, and the point itself is not set, so the line
   // is all there is.
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 20.0f, 1, Arc{0.3f, -0.3f});
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 20.0f, 1, Arc{0.3f, -0.3f});
+  }));
   Screen endLine = gAfter;
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 20.0f, 1, Arc{-0.3f, 0.3f});
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 20.0f, 1, Arc{-0.3f, 0.3f});
+  }));
   EXPECT_EQ(gAfter.pixels, endLine.pixels);
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawLine(at(160, 100), at(179, 95), 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawLine(at(160, 100), at(179, 95), 1);
+  }));
   EXPECT_EQ(gAfter.pixels, endLine.pixels);
   EXPECT_EQ(countColor(endLine, 1), 20);
 }
@@ -279,25 +270,24 @@ TEST(CircleFill, InvalidCallsEndTheRunWithAnError) {
     EXPECT_EQ(run(+[] {
                 setScreenMode();
                 gCall();
-              }).status,
+              }),
               c.status)
         << c.what;
   }
-  EXPECT_EQ(run(+[] { drawCircle(160, 100, 5.0f, 1); }).status, 1) << "text mode circle";
-  EXPECT_EQ(run(+[] { paintArea(160, 100, 1, 1); }).status, 1) << "text mode fill";
+  EXPECT_EQ(run(+[] { drawCircle(160, 100, 5.0f, 1); }), 1) << "text mode circle";
+  EXPECT_EQ(run(+[] { paintArea(160, 100, 1, 1); }), 1) << "text mode fill";
 }
 
 // ---- Area fill ----------------------------------------------------------------------
 
 TEST(CircleFill, DiscFillPaintsOverTheSmallerDisc) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              drawCircle(160, 100, 30.0f, 2);
-              paintArea(160, 100, 2, 2);
-              drawCircle(160, 100, 65.0f, 1);
-              paintArea(160, 100, 1, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    drawCircle(160, 100, 30.0f, 2);
+    paintArea(160, 100, 2, 2);
+    drawCircle(160, 100, 65.0f, 1);
+    paintArea(160, 100, 1, 1);
+  }));
   EXPECT_EQ(countColor(gAfter, 2), 0);
   EXPECT_EQ(boundsOf(gAfter, 1), (Box{95, 46, 225, 154}));
   // Solid: every line holds one unbroken stretch of colour 1.
@@ -320,15 +310,14 @@ TEST(CircleFill, FillTurnsBackUnderOverhangsBothWays) {
   static const std::pair<int16_t, int16_t> seeds[] = {{60, 60}, {165, 60}};
   static int seedIndex = 0;
   for (seedIndex = 0; seedIndex < 2; ++seedIndex) {
-    ASSERT_EQ(run(+[] {
-                setScreenMode();
-                rawBoxOutline(50, 50, 170, 150, 1);
-                rawWall(80, 50, 130, 1);
-                rawWall(110, 70, 150, 1);
-                rawWall(140, 50, 130, 1);
-                paintArea(seeds[seedIndex].first, seeds[seedIndex].second, 1, 1);
-              }).status,
-              0);
+    ASSERT_TRUE(runs(+[] {
+      setScreenMode();
+      rawBoxOutline(50, 50, 170, 150, 1);
+      rawWall(80, 50, 130, 1);
+      rawWall(110, 70, 150, 1);
+      rawWall(140, 50, 130, 1);
+      paintArea(seeds[seedIndex].first, seeds[seedIndex].second, 1, 1);
+    }));
     EXPECT_EQ(countColor(gAfter, 1), 121 * 101) << seedIndex;
     EXPECT_EQ(boundsOf(gAfter, 1), (Box{50, 50, 170, 150}));
   }
@@ -336,23 +325,21 @@ TEST(CircleFill, FillTurnsBackUnderOverhangsBothWays) {
 
 TEST(CircleFill, PaintUnlikeBorderStopsAtARunAlreadyInThePaint) {
   // A corridor of border 1, crossed at y = 100 by a line already in the paint colour 2.
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              rawBoxOutline(50, 50, 70, 150, 1);
-              for (int x = 51; x < 70; ++x) setRaw(x, 100, 2);
-              paintArea(60, 60, 2, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    rawBoxOutline(50, 50, 70, 150, 1);
+    for (int x = 51; x < 70; ++x) setRaw(x, 100, 2);
+    paintArea(60, 60, 2, 1);
+  }));
   EXPECT_EQ(boundsOf(gAfter, 2), (Box{51, 51, 69, 100}));
   EXPECT_EQ(countColor(gAfter, 2), 19 * 50);
   // Seeded on that line, the seed's run spreads both ways although it changes nothing.
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              rawBoxOutline(50, 50, 70, 150, 1);
-              for (int x = 51; x < 70; ++x) setRaw(x, 100, 2);
-              paintArea(60, 100, 2, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    rawBoxOutline(50, 50, 70, 150, 1);
+    for (int x = 51; x < 70; ++x) setRaw(x, 100, 2);
+    paintArea(60, 100, 2, 1);
+  }));
   EXPECT_EQ(countColor(gAfter, 2), 19 * 99);
 }
 
@@ -361,13 +348,12 @@ TEST(CircleFill, SeedOnTheBorderOrOffScreenChangesNothing) {
   for (auto [x, y] : seeds) {
     static int16_t sx, sy;
     sx = x, sy = y;
-    ASSERT_EQ(run(+[] {
-                setScreenMode();
-                rawBoxOutline(50, 50, 70, 150, 3);
-                screen().changed = false;
-                paintArea(sx, sy, 1, 3);
-              }).status,
-              0);
+    ASSERT_TRUE(runs(+[] {
+      setScreenMode();
+      rawBoxOutline(50, 50, 70, 150, 3);
+      screen().changed = false;
+      paintArea(sx, sy, 1, 3);
+    }));
     EXPECT_EQ(countColor(gAfter, 1), 0) << x << "," << y;
     EXPECT_FALSE(gAfter.changed);
     EXPECT_EQ(gAfter.lastPoint, (Point16{x, y}));
@@ -375,12 +361,11 @@ TEST(CircleFill, SeedOnTheBorderOrOffScreenChangesNothing) {
 }
 
 TEST(CircleFill, BorderMinusOneMeansThePaintColour) {
-  ASSERT_EQ(run(+[] {
-              setScreenMode();
-              rawBoxOutline(50, 50, 70, 150, 2);
-              paintArea(60, 60, 2, -1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    setScreenMode();
+    rawBoxOutline(50, 50, 70, 150, 2);
+    paintArea(60, 60, 2, -1);
+  }));
   EXPECT_EQ(countColor(gAfter, 2), 21 * 101);
 }
 
@@ -394,7 +379,7 @@ TEST(CircleFill, FillNeedingTooManyPendingRunsRunsOutOfMemory) {
                 for (int x = 1; x < kScreenWidth; x += 2) setRaw(x, y, 1);
               }
               paintArea(0, 0, 1, 1);
-            }).status,
+            }),
             1);
 }
 
@@ -424,20 +409,19 @@ std::vector<std::pair<int, int>> enclosedBackground(const Screen& s) {
 }
 
 TEST(CircleFill, StarFillsLeaveExactlyTwoHolesInTheLowerTips) {
-  ASSERT_EQ(run(+[] {
-              clearScreen();
-              setScreenMode();
-              setColors(0, 0);
-              drawLine(at(160, 55), at(125, 135), 1);
-              drawLineTo(at(210, 85), 1);
-              drawLineTo(at(110, 85), 1);
-              drawLineTo(at(195, 135), 1);
-              drawLineTo(at(160, 55), 1);
-              const std::pair<int16_t, int16_t> seeds[] = {{160, 100}, {160, 60},  {120, 87},
-                                                           {145, 120}, {175, 120}, {200, 88}};
-              for (auto [x, y] : seeds) paintArea(x, y, 1, 1);
-            }).status,
-            0);
+  ASSERT_TRUE(runs(+[] {
+    clearScreen();
+    setScreenMode();
+    setColors(0, 0);
+    drawLine(at(160, 55), at(125, 135), 1);
+    drawLineTo(at(210, 85), 1);
+    drawLineTo(at(110, 85), 1);
+    drawLineTo(at(195, 135), 1);
+    drawLineTo(at(160, 55), 1);
+    const std::pair<int16_t, int16_t> seeds[] = {{160, 100}, {160, 60},  {120, 87},
+                                                 {145, 120}, {175, 120}, {200, 88}};
+    for (auto [x, y] : seeds) paintArea(x, y, 1, 1);
+  }));
   const std::vector<std::pair<int, int>> expected{{127, 133}, {194, 134}};
   EXPECT_EQ(enclosedBackground(gAfter), expected);
 }
