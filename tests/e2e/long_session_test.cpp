@@ -66,8 +66,8 @@ bool looksLikeZigzag(const RgbImage& image) {
 
 TEST(LongSession, EveryKeyWaitShowsThePictureTheChosenSceneLeaves) {
   // Presses seven seconds apart, longer than any scene lasts, with a snap just before
-  // each; the clock crosses midnight two minutes in.
-  constexpr uint32_t kStartCentiseconds = (23 * 3600 + 58 * 60) * 100;
+  // each; the clock crosses midnight 106 seconds in.
+  constexpr uint32_t kStartCentiseconds = (23 * 3600 + 58 * 60 + 14) * 100;
   constexpr int kPresses = 40;
   std::string script;
   for (int i = 1; i <= kPresses; ++i)
@@ -75,7 +75,7 @@ TEST(LongSession, EveryKeyWaitShowsThePictureTheChosenSceneLeaves) {
               std::to_string(7 * i) + " press space\n";
   script += std::to_string(7 * kPresses + 6) + ".9 snap wait" + std::to_string(kPresses + 1) +
             "\n" + std::to_string(7 * kPresses + 7) + " press ctrl+alt+q\n";
-  HeadlessRun run("23:58:00.00", script);
+  HeadlessRun run("23:58:14.00", script);
   ASSERT_EQ(run.process.status, 0) << run.process.err;
 
   Chooser chooser;

@@ -44,6 +44,8 @@ const SceneRun kRuns[] = {
      {"star", "end"}},
 };
 
+void PrintTo(const SceneRun& run, std::ostream* out) { *out << run.name; }
+
 class ScenePictures : public ::testing::TestWithParam<SceneRun> {};
 
 TEST_P(ScenePictures, MatchTheReviewedPictures) {
