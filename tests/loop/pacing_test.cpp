@@ -1,0 +1,61 @@
+#include "loop/pacing.h"
+
+#include <gtest/gtest.h>
+
+#include "services/keyboard.h"
+#include "support/fake_host.h"
+
+namespace keytoy {
+namespace {
+
+constexpr uint8_t kScanA = 0x1E;
+
+uint64_t gReturnedAt = 0;
+std::string gKey;
+
+void pauseHalfASecondThenRead() {
+  pauseFor(0.5f);
+  gReturnedAt = host().nowClocks();
+  gKey = readKey();
+}
+
+TEST(PauseFor, LastsItsLengthAcrossMidnightAndThrowsAwayKeys) {
+  struct Case {
+    uint32_t startCentiseconds;
+    const char* what;
+  };
+  const Case cases[] = {
+      {4320000, "at noon"},
+      {8639990, "a tenth of a second before midnight"},
+      {8639999, "one hundredth before midnight"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    fake.clockStartCentiseconds = c.startCentiseconds;
+    fake.pressAt(secondsToClocks(0.25), kScanA);  // during the pause: lost
+    gKey = "unset";
+    runOnFakeHost(fake, pauseHalfASecondThenRead);
+    // The pause ends at the first clock step at which half a second has passed, give
+    // or take the single-precision rounding of the readings.
+    EXPECT_GE(gReturnedAt, secondsToClocks(0.49)) << c.what;
+    EXPECT_LE(gReturnedAt, secondsToClocks(0.52)) << c.what;
+    EXPECT_EQ(gKey, "") << c.what;
+    EXPECT_GT(fake.waits, 10) << c.what << ": it waits for each clock step, never spins";
+    EXPECT_LT(fake.waits, 60) << c.what;
+  }
+}
+
+TEST(PauseFor, KeysAfterItsLastFlushReachTheNextRead) {
+  FakeHost fake;
+  fake.clockStartCentiseconds = 4320000;
+  fake.pressAt(secondsToClocks(0.6), kScanA);
+  runOnFakeHost(fake, +[] {
+    pauseFor(0.5f);
+    waitForKey();
+    gReturnedAt = host().nowClocks();
+  });
+  EXPECT_EQ(gReturnedAt, secondsToClocks(0.6));
+}
+
+}  // namespace
+}  // namespace keytoy
