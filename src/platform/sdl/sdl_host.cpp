@@ -90,6 +90,14 @@ bool DesktopHost::open(std::string& error) {
     return false;
   }
   sdlUp_ = true;
+  // With no display SDL falls back to drawing off screen, which nobody would see; those
+  // drivers are taken only when asked for by name (the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string driverName = driver ? driver : "";
+  if ((driverName == "offscreen" || driverName == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY reach no server)";
+    return false;
+  }
   std::string reason;
   if (!video_.open(options_.window, reason)) {
     error = "cannot open a display: " + reason;
