@@ -1,11 +1,253 @@
+// The desktop Host: SDL's window, keyboard and audio, the system's clocks and the
+// standard input, brought together behind the interface the core knows.
 #include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "platform/sdl/desktop_clock.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_keymap.h"
+#include "platform/sdl/sdl_video.h"
+#include "platform/sdl/standard_input.h"
 
 namespace keytoy {
 
-// STUB: replaced by the desktop work.
-std::unique_ptr<Host> makeDesktopHost(const DesktopOptions&, std::string& error) {
-  error = "the desktop back end is not built yet";
-  return nullptr;
+namespace {
+
+constexpr uint8_t kNumLockFlag = 0x20;
+constexpr uint8_t kCapsLockFlag = 0x40;
+// Standard input that is not the console cannot wake an SDL wait, so waits look at it
+// this often.
+constexpr int32_t kInputLookMilliseconds = 10;
+// The keyboard is looked at no more often than this outside waits: enough for any
+// typist, and the program's many step boundaries do not each cost a trip to the server.
+constexpr uint64_t kPumpIntervalClocks = kTimerHz / 1000;
+
+class DesktopHost final : public Host {
+ public:
+  explicit DesktopHost(const DesktopOptions& options)
+      : options_(options), clock_(options.clockCentiseconds) {}
+  ~DesktopHost() override { release(); }
+
+  bool open(std::string& error);
+
+  void showPicture(const Picture& picture) override { video_.setPicture(picture); }
+
+  void soundQueued(const TimedSoundRecord& record) override { audio_.queue(record); }
+  void soundSilenced(uint64_t atClocks) override { audio_.silence(atClocks); }
+  uint64_t soundNowClocks() override;
+  void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks, true); }
+
+  bool nextKeyEvent(KeyEvent& event) override;
+  uint8_t initialLockFlags() override;
+  bool inputIsConsole() override { return input_.isConsole(); }
+  InputByte readInputByte() override { return input_.readByte(); }
+  std::optional<EndReason> endRequest() override;
+
+  uint64_t nowClocks() override { return clock_.nowClocks(); }
+  uint32_t timeOfDayCentiseconds() override { return clock_.timeOfDayCentiseconds(); }
+  uint64_t nextClockStepClocks() override { return clock_.nextClockStepClocks(); }
+  void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks, false); }
+
+  void shutDown(int /*status*/, EndReason /*reason*/) override { release(); }
+
+ private:
+  void wait(uint64_t deadline, bool onSoundTimeline);
+  // Handles what SDL has queued; true when something the program waits for came.
+  bool pumpEvents();
+  bool handleEvent(const SDL_Event& event);
+  void requestEnd(EndReason reason);
+  void soundDeviceLost();
+  void release();
+
+  DesktopOptions options_;
+  DesktopClock clock_;
+  SdlVideo video_;
+  SdlAudio audio_;
+  StandardInput input_;
+  KeyTranslator keys_;
+  std::deque<KeyEvent> keyQueue_;
+  std::vector<KeyEvent> translated_;
+  std::optional<EndReason> endReason_;
+  uint64_t lastPumpClocks_ = 0;
+  // Without a sound device the sound timeline runs on the monotonic clock, taking over
+  // from where the device stopped: sound now = base + (now - start).
+  uint64_t silentBaseSoundClocks_ = 0;
+  uint64_t silentStartClocks_ = 0;
+  bool sdlUp_ = false;
+};
+
+bool DesktopHost::open(std::string& error) {
+  SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
+  // A close of the window is told apart from a signal, which SDL reports as a quit.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a display: ") + SDL_GetError();
+    return false;
+  }
+  sdlUp_ = true;
+  // With no display SDL falls back to drawing off screen, which nobody would see; those
+  // drivers are taken only when asked for by name (the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  std::string driverName = driver ? driver : "";
+  if ((driverName == "offscreen" || driverName == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    error = "cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY reach no server)";
+    return false;
+  }
+  std::string reason;
+  if (!video_.open(options_.window, reason)) {
+    error = "cannot open a display: " + reason;
+    return false;
+  }
+  // Keys are read as keys; no input method should pop up over the picture.
+  SDL_StopTextInput();
+  if (!audio_.open(reason)) message("sound is off: " + reason);
+  return true;
+}
+
+void DesktopHost::release() {
+  audio_.close();
+  video_.close();
+  if (sdlUp_) {
+    SDL_Quit();
+    sdlUp_ = false;
+  }
+}
+
+uint64_t DesktopHost::soundNowClocks() {
+  if (audio_.isOpen()) return audio_.positionClocks();
+  return silentBaseSoundClocks_ + (nowClocks() - silentStartClocks_);
+}
+
+void DesktopHost::soundDeviceLost() {
+  silentBaseSoundClocks_ = audio_.positionClocks();
+  silentStartClocks_ = nowClocks();
+  audio_.close();
+  message("sound is off: the sound device went away");
+}
+
+bool DesktopHost::nextKeyEvent(KeyEvent& event) {
+  if (keyQueue_.empty() && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks) pumpEvents();
+  if (keyQueue_.empty()) return false;
+  event = keyQueue_.front();
+  keyQueue_.pop_front();
+  return true;
+}
+
+uint8_t DesktopHost::initialLockFlags() {
+  // SDL learns the lock states from the window system's first events.
+  pumpEvents();
+  SDL_Keymod mods = SDL_GetModState();
+  uint8_t flags = 0;
+  if (mods & KMOD_NUM) flags |= kNumLockFlag;
+  if (mods & KMOD_CAPS) flags |= kCapsLockFlag;
+  return flags;
+}
+
+std::optional<EndReason> DesktopHost::endRequest() {
+  if (!endReason_ && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks) pumpEvents();
+  return endReason_;
+}
+
+void DesktopHost::requestEnd(EndReason reason) {
+  if (!endReason_) endReason_ = reason;
+}
+
+bool DesktopHost::pumpEvents() {
+  lastPumpClocks_ = nowClocks();
+  bool news = false;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) news |= handleEvent(event);
+  return news;
+}
+
+bool DesktopHost::handleEvent(const SDL_Event& event) {
+  translated_.clear();
+  switch (event.type) {
+    case SDL_QUIT:
+      // With quit-on-close off, SDL sends this only for SIGINT and SIGTERM.
+      requestEnd(EndReason::Signal);
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          requestEnd(EndReason::Close);
+          return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          keys_.releaseAll(translated_);
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          video_.markDirty();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
+                    translated_);
+      break;
+    case SDL_KEYUP:
+      keys_.keyUp(event.key.keysym.scancode, translated_);
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      video_.markDirty();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      video_.recreateTextures();
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (!event.adevice.iscapture && audio_.isOpen() && event.adevice.which == audio_.deviceId())
+        soundDeviceLost();
+      break;
+    default:
+      break;
+  }
+  keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());
+  return !translated_.empty();
+}
+
+void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
+  for (;;) {
+    audio_.flush();
+    bool news = pumpEvents();
+    if (!input_.isConsole()) news |= input_.takeNews();
+    if (news) return;
+    video_.presentIfDue(nowClocks());
+
+    uint64_t now = onSoundTimeline ? soundNowClocks() : nowClocks();
+    if (now >= deadline) return;
+    // -1 waits for an event however long it takes.
+    int32_t timeoutMs = deadline == kNoDeadline ? -1 : millisecondsCovering(deadline - now);
+    auto shorten = [&timeoutMs](int32_t limitMs) {
+      timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
+    };
+    // The sound timeline moves once per device buffer, which no event announces.
+    if (onSoundTimeline && audio_.isOpen()) shorten(millisecondsCovering(audio_.bufferClocks()));
+    if (!input_.isConsole()) shorten(kInputLookMilliseconds);
+    uint64_t presentAt = video_.nextPresentClocks();
+    if (presentAt != kNoDeadline) {
+      uint64_t monotonicNow = nowClocks();
+      shorten(presentAt > monotonicNow ? millisecondsCovering(presentAt - monotonicNow) : 1);
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error) {
+  auto host = std::make_unique<DesktopHost>(options);
+  if (!host->open(error)) return nullptr;
+  return host;
 }
 
 }  // namespace keytoy

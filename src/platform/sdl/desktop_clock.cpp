@@ -1,0 +1,83 @@
+#include "platform/sdl/desktop_clock.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/host.h"
+
+namespace keytoy {
+
+namespace {
+
+constexpr uint64_t kNanosecondsPerSecond = 1000000000;
+constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+constexpr uint64_t kMicrosecondsPerCentisecond = 10000;
+constexpr uint64_t kCentisecondsPerSecond = 100;
+constexpr uint64_t kMillisecondsPerSecond = 1000;
+constexpr uint64_t kMaxWaitMilliseconds = INT32_MAX;
+
+}  // namespace
+
+uint64_t clocksFromNanoseconds(uint64_t nanoseconds) {
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  uint64_t seconds = nanoseconds / kNanosecondsPerSecond;
+  uint64_t rest = nanoseconds % kNanosecondsPerSecond;
+  return seconds * kTimerHz + rest * kTimerHz / kNanosecondsPerSecond;
+}
+
+int32_t millisecondsCovering(uint64_t clocks) {
+  uint64_t seconds = clocks / kTimerHz;
+  uint64_t rest = clocks % kTimerHz;
+  if (seconds >= kMaxWaitMilliseconds / kMillisecondsPerSecond) return INT32_MAX;
+  uint64_t milliseconds =
+      seconds * kMillisecondsPerSecond + (rest * kMillisecondsPerSecond + kTimerHz - 1) / kTimerHz;
+  return static_cast<int32_t>(milliseconds);
+}
+
+uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks) {
+  uint64_t elapsed = elapsedClocks * kCentisecondsPerSecond / kTimerHz;
+  return static_cast<uint32_t>((startCentiseconds + elapsed) % kCentisecondsPerDay);
+}
+
+uint64_t nextCentisecondStepClocks(uint64_t clocks) {
+  uint64_t next = clocks * kCentisecondsPerSecond / kTimerHz + 1;
+  return (next * kTimerHz + kCentisecondsPerSecond - 1) / kCentisecondsPerSecond;
+}
+
+DesktopClock::DesktopClock(std::optional<uint32_t> startCentiseconds)
+    : startCentiseconds_(startCentiseconds) {}
+
+uint64_t DesktopClock::nowClocks() const {
+  auto elapsed = std::chrono::steady_clock::now() - start_;
+  auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  return clocksFromNanoseconds(static_cast<uint64_t>(nanoseconds));
+}
+
+uint32_t DesktopClock::timeOfDayCentiseconds() const {
+  if (startCentiseconds_) return centisecondsAfter(*startCentiseconds_, nowClocks());
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  uint32_t seconds =
+      static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59));
+  uint32_t hundredths = static_cast<uint32_t>(now.tv_nsec / 10000000);
+  return seconds * 100 + hundredths;
+}
+
+uint64_t DesktopClock::nextClockStepClocks() const {
+  uint64_t now = nowClocks();
+  if (startCentiseconds_) return nextCentisecondStepClocks(now);
+  // The system's hundredths step on whole multiples of ten milliseconds: time zones are
+  // whole seconds off the epoch's clock.
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  uint64_t microsecondsIn =
+      static_cast<uint64_t>(wall.tv_nsec / 1000) % kMicrosecondsPerCentisecond;
+  uint64_t microsecondsLeft = kMicrosecondsPerCentisecond - microsecondsIn;
+  return now + (microsecondsLeft * kTimerHz + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
+}
+
+}  // namespace keytoy

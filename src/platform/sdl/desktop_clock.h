@@ -1,0 +1,38 @@
+// The desktop's time: a monotonic count of timer clocks from the start of the run, and
+// the local time of day in hundredths of a second, either the system's or one that
+// starts at a given value and then runs on the monotonic clock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace keytoy {
+
+constexpr uint32_t kCentisecondsPerDay = 8640000;
+
+// Exact conversions, rounded down unless the name says otherwise.
+uint64_t clocksFromNanoseconds(uint64_t nanoseconds);
+// Milliseconds, rounded up, that cover the given clocks; at most INT32_MAX.
+int32_t millisecondsCovering(uint64_t clocks);
+// The time of day a clock that showed startCentiseconds shows elapsedClocks later.
+uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);
+// The first clock after the given one at which a clock counting hundredths from clock
+// 0 steps on.
+uint64_t nextCentisecondStepClocks(uint64_t clocks);
+
+class DesktopClock {
+ public:
+  // Without a start value the time of day is the system's local time.
+  explicit DesktopClock(std::optional<uint32_t> startCentiseconds = std::nullopt);
+
+  uint64_t nowClocks() const;
+  uint32_t timeOfDayCentiseconds() const;
+  uint64_t nextClockStepClocks() const;
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::optional<uint32_t> startCentiseconds_;
+};
+
+}  // namespace keytoy

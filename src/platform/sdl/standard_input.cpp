@@ -1,0 +1,45 @@
+#include "platform/sdl/standard_input.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace keytoy {
+
+StandardInput::StandardInput(int fd) : fd_(fd) {
+  struct stat status {};
+  if (fstat(fd_, &status) == 0) console_ = S_ISCHR(status.st_mode);
+}
+
+bool StandardInput::fill() {
+  if (next_ < size_ || ended_) return true;
+  pollfd waiting{fd_, POLLIN, 0};
+  if (poll(&waiting, 1, 0) <= 0) return false;
+  // poll said the read will not block: there are bytes, or the end, or an error.
+  ssize_t count = read(fd_, buffer_.data(), buffer_.size());
+  if (count < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  if (count <= 0) {
+    ended_ = true;
+    return true;
+  }
+  next_ = 0;
+  size_ = static_cast<size_t>(count);
+  return true;
+}
+
+InputByte StandardInput::readByte() {
+  told_ = false;
+  if (!fill()) return InputByte::None;
+  if (next_ < size_) return static_cast<InputByte>(buffer_[next_++]);
+  return InputByte::End;
+}
+
+bool StandardInput::takeNews() {
+  if (told_ || !fill()) return false;
+  told_ = true;
+  return true;
+}
+
+}  // namespace keytoy

@@ -1,0 +1,39 @@
+// Standard input on the desktop. Started from a terminal, or from a desktop launcher
+// (which gives /dev/null), it is the console and the keys come from the window. When it
+// is a file or a pipe the program reads its bytes as key presses instead; they are read
+// without ever blocking, since the program must go on drawing and sounding meanwhile.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "platform/host.h"
+
+namespace keytoy {
+
+class StandardInput {
+ public:
+  explicit StandardInput(int fd = 0);
+
+  // A terminal or another character device; also when there is no standard input.
+  bool isConsole() const { return console_; }
+  // The next byte, None when none has arrived yet, End once the input has ended.
+  InputByte readByte();
+  // True when a byte or the end is waiting and no wait has been told so since the last
+  // read: a wait ends once for it, rather than at once every time until the program
+  // reads.
+  bool takeNews();
+
+ private:
+  bool fill();  // reads what has arrived; false when neither a byte nor the end is waiting
+
+  int fd_;
+  bool console_ = true;
+  bool ended_ = false;
+  bool told_ = false;
+  std::array<unsigned char, 256> buffer_{};
+  size_t next_ = 0;
+  size_t size_ = 0;
+};
+
+}  // namespace keytoy

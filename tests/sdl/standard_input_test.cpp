@@ -1,0 +1,77 @@
+#include "platform/sdl/standard_input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace keytoy {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    closeWriteEnd();
+    close(fds_[0]);
+  }
+  int readEnd() const { return fds_[0]; }
+  void write(const char* text) { ASSERT_GT(::write(fds_[1], text, strlen(text)), 0); }
+  void closeWriteEnd() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST(StandardInput, CharacterDevicesAreTheConsoleFilesAndPipesNot) {
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  EXPECT_TRUE(StandardInput(null).isConsole());
+  close(null);
+
+  Pipe pipe;
+  EXPECT_FALSE(StandardInput(pipe.readEnd()).isConsole());
+
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(StandardInput(fileno(file)).isConsole());
+  std::fclose(file);
+}
+
+TEST(StandardInput, ReadsBytesWithoutBlockingThenTheEnd) {
+  Pipe pipe;
+  StandardInput input(pipe.readEnd());
+  EXPECT_EQ(input.readByte(), InputByte::None);
+  pipe.write("a\xff");
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('a'));
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>(0xFF));
+  EXPECT_EQ(input.readByte(), InputByte::None);
+  pipe.closeWriteEnd();
+  EXPECT_EQ(input.readByte(), InputByte::End);
+  EXPECT_EQ(input.readByte(), InputByte::End);
+}
+
+TEST(StandardInput, TellsAWaitOnceAboutEachArrival) {
+  Pipe pipe;
+  StandardInput input(pipe.readEnd());
+  EXPECT_FALSE(input.takeNews());
+  pipe.write("xy");
+  EXPECT_TRUE(input.takeNews());
+  EXPECT_FALSE(input.takeNews());  // the program has not read yet: no news again
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('x'));
+  EXPECT_TRUE(input.takeNews());  // y is still waiting
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('y'));
+  EXPECT_FALSE(input.takeNews());
+  pipe.closeWriteEnd();
+  EXPECT_TRUE(input.takeNews());  // the end is news too
+  EXPECT_FALSE(input.takeNews());
+}
+
+}  // namespace
+}  // namespace keytoy
