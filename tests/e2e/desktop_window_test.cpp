@@ -14,8 +14,8 @@ namespace {
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-      GTEST_SKIP() << "Xvfb and xdotool are needed";
+    if (shell("command -v Xvfb && command -v xdotool && command -v xdpyinfo >/dev/null") != 0)
+      GTEST_SKIP() << "Xvfb, xdotool and xdpyinfo are needed";
     // A display number of our own, so that parallel test runs do not meet.
     display_ = ":" + std::to_string(200 + getpid() % 500);
     xvfb_ = std::make_unique<Child>(
@@ -25,8 +25,7 @@ class DesktopWindow : public ::testing::Test {
     ASSERT_TRUE(displayUp()) << "Xvfb did not start";
   }
 
-  bool displayUp() { return shell("xdotool getmouselocation --display " + display_ +
-                                   " >/dev/null 2>&1") == 0; }
+  bool displayUp() { return shell("DISPLAY=" + display_ + " xdpyinfo >/dev/null 2>&1") == 0; }
 
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args) {
     auto toy = std::make_unique<Child>(
@@ -65,7 +64,7 @@ TEST_F(DesktopWindow, CtrlAltQEndsTheToyButNotWithNumLockOn) {
   EXPECT_EQ(status, 0);
 }
 
-TEST_F(DesktopWindow, WithNoDisplayItSaysSoAndExitsOne) {
+TEST(Desktop, WithNoDisplayItSaysSoAndExitsOne) {
   ProcessResult p = runProcess(KEYTOY_BINARY, {"--window"}, std::nullopt, 20,
                                {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"});
   EXPECT_EQ(p.status, 1);
