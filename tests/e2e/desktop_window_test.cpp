@@ -14,7 +14,7 @@ namespace {
 class DesktopWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("command -v Xvfb && command -v xdotool && command -v xdpyinfo >/dev/null") != 0)
+    if (shell("{ command -v Xvfb && command -v xdotool && command -v xdpyinfo; } >/dev/null") != 0)
       GTEST_SKIP() << "Xvfb, xdotool and xdpyinfo are needed";
     // A display number of our own, so that parallel test runs do not meet.
     display_ = ":" + std::to_string(200 + getpid() % 500);
