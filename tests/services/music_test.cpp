@@ -1,0 +1,269 @@
+#include "services/music.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "services/tone_player.h"
+#include "support/fake_host.h"
+
+namespace keytoy {
+namespace {
+
+// Entry points cannot capture, so the string under test and what it observes live here.
+std::string gText;
+std::vector<uint64_t> gReturnClocks;
+
+void noteReturn() {
+  gReturnClocks.push_back(host().soundNowClocks());
+}
+
+RunResult play(FakeHost& fake, const std::string& text) {
+  gText = text;
+  gReturnClocks.clear();
+  return runOnFakeHost(
+      fake, +[] {
+        playMusic(gText);
+        noteReturn();
+      });
+}
+
+constexpr uint64_t periods(uint64_t count) {
+  return count * kPlayerPeriodClocks;
+}
+
+// A record as the tests write it, without its start period.
+struct Sound {
+  SoundKind kind;
+  uint16_t lengthPeriods;
+  uint16_t divisor;
+  bool operator==(const Sound&) const = default;
+};
+Sound tone(uint16_t lengthPeriods, int hz) {
+  return {SoundKind::Tone, lengthPeriods, toneDivisor(hz)};
+}
+Sound gap(uint16_t lengthPeriods) {
+  return {SoundKind::Gap, lengthPeriods, kSilentDivisor};
+}
+Sound rest(uint16_t lengthPeriods) {
+  return {SoundKind::Tone, lengthPeriods, kSilentDivisor};
+}
+
+[[maybe_unused]] void PrintTo(const Sound& s, std::ostream* os) {
+  *os << (s.kind == SoundKind::Tone ? "tone " : "gap ") << s.lengthPeriods << "p /" << s.divisor;
+}
+
+std::vector<Sound> sounds(const FakeHost& fake) {
+  std::vector<Sound> out;
+  for (const TimedSoundRecord& r : fake.records)
+    out.push_back({r.kind, r.lengthPeriods, r.divisor});
+  return out;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+TEST(Music, StringsMakeRecords) {
+  // At the initial tempo 120 and length 4 a note is 200 units: normal articulation sounds
+  // 175 of them (262 periods) and leaves a gap of 25 (37 periods).
+  struct Case {
+    std::string text;
+    std::vector<Sound> expected;
+  };
+  const std::vector<Case> cases = {
+      {"C", {tone(262, 1047), gap(37)}},
+      {"c", {tone(262, 1047), gap(37)}},
+      {"ML C", {tone(300, 1047)}},
+      {"MS C", {tone(225, 1047), gap(75)}},
+      {"m l m n c", {tone(262, 1047), gap(37)}},
+      {"O2A", {tone(262, 440), gap(37)}},
+      {"o 2 a", {tone(262, 440), gap(37)}},
+      {"O+2A", {tone(262, 440), gap(37)}},
+      {"\tO2\t;A;", {tone(262, 440), gap(37)}},
+      {"N34", {tone(262, 440), gap(37)}},
+      {"O6 N34", {tone(262, 440), gap(37)}},
+      {"N1", {tone(262, 65), gap(37)}},
+      {"N84", {tone(262, 7902), gap(37)}},
+      {"A-", {tone(262, 1661), gap(37)}},
+      {"G#", {tone(262, 1661), gap(37)}},
+      {"G+", {tone(262, 1661), gap(37)}},
+      {"D-;", {tone(262, 1109), gap(37)}},
+      {"O0 < C", {tone(262, 65), gap(37)}},
+      {"O6 > C", {tone(262, 4186), gap(37)}},
+      {"< C > > C", {tone(262, 523), gap(37), tone(262, 2093), gap(37)}},
+      {"C8", {tone(130, 1047), gap(18)}},
+      {"C8;", {tone(130, 1047), gap(18)}},
+      {"C0", {tone(262, 1047), gap(37)}},
+      {"C 1 6", {tone(64, 1047), gap(9)}},
+      {"L16 C", {tone(64, 1047), gap(9)}},
+      {"C4.", {tone(393, 1047), gap(55)}},
+      {"C . .", {tone(459, 1047), gap(64)}},
+      {"T255 L64 C", {tone(6, 1047)}},  // its gap of 0 units is not queued
+      {"MS T255 L64 C", {tone(4, 1047), gap(1)}},
+      {"T32 L1 ML C", {tone(4500, 1047)}},
+      {"P4", {rest(300)}},
+      {"P4.", {rest(450)}},
+      {"P0", {}},
+      {"P0..", {}},
+      {"N0", {rest(300)}},
+      {"N0.", {rest(450)}},
+      {"", {}},
+      {"T000000000000120 C", {tone(262, 1047), gap(37)}},
+      // Dots add less and less, so however many there are, the note stays finite.
+      {"ML C" + std::string(100000, '.'), {tone(595, 1047)}},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    const std::string shown = c.text.substr(0, 40);
+    ASSERT_EQ(play(fake, c.text).status, 0) << shown;
+    EXPECT_EQ(sounds(fake), c.expected) << shown;
+  }
+}
+
+TEST(Music, RejectedStringsEndTheRun) {
+  // clang-format off
+  const std::vector<std::string> cases = {
+      "B#", "C-", "E#", "F-", "E+", "C#-", "C65", "C100",
+      "O7", "O-1", "O", "O+", "O 4-", "L0", "L65", "L", "L-0016 C", "L4+",
+      "T31", "T256", "T120-", "P65", "P-1", "P", "N85", "N-1", "N",
+      "M", "MX", "M4", "M;", "=", "X", "XA$;", "=5;", "H", ";", "C;;", "C;4", "C;.",
+      ".", "+", "-", "C\n", std::string("C\0D", 3), "O" + std::string(1000, '9'),
+      "T" + std::string(5000, '9'), "L" + std::string(30, '9') + "4",
+  };
+  // clang-format on
+  for (const std::string& text : cases) {
+    FakeHost fake;
+    EXPECT_EQ(play(fake, text).status, 1) << text.substr(0, 40);
+  }
+}
+
+TEST(Music, TheProgramsTuneReturnsAtOnceAndPlaysInBackground) {
+  FakeHost fake;
+  ASSERT_EQ(play(fake, "MB O4 L6 MN CCGGAAG. P8 FFEEDDC.").status, 0);
+  std::vector<Sound> expected;
+  auto phrase = [&](const char* notes) {
+    for (const char* n = notes; *n; ++n) {
+      // The pitches of octave 4 the tune uses.
+      int hz = *n == 'C'   ? 1047
+               : *n == 'D' ? 1175
+               : *n == 'E' ? 1319
+               : *n == 'F' ? 1397
+               : *n == 'G' ? 1568
+                           : 1760;
+      bool dotted = n[1] == '\0';
+      expected.push_back(tone(dotted ? 261 : 174, hz));
+      expected.push_back(gap(dotted ? 36 : 24));
+    }
+  };
+  phrase("CCGGAAG");
+  expected.push_back(rest(150));
+  phrase("FFEEDDC");
+  EXPECT_EQ(sounds(fake), expected);
+  ASSERT_EQ(fake.records.size(), 29u);
+  uint64_t next = 1;
+  for (const TimedSoundRecord& r : fake.records) {
+    EXPECT_EQ(r.startPeriod, next);
+    next = r.startPeriod + r.lengthPeriods;
+  }
+  EXPECT_EQ(next - 1, 3120u);
+  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{0});
+  EXPECT_EQ(tonePlayer().mode, PlayMode::Background);
+}
+
+TEST(Music, ReturnTimes) {
+  struct Case {
+    std::string text;
+    uint64_t returnPeriod;
+  };
+  // Short notes, one record each, 7 periods long from period 1 on.
+  const std::string forty = "ML T255 L64 " + repeated("C", 40);
+  const std::vector<Case> cases = {
+      {"C", 0},  // one tone pending and nothing sounding: not busy
+      // C sounds in periods 1..262 and leaves a gap to 299; D's last period is 561.
+      {"CDE", 561},
+      {"MB CDE", 0},
+      {"CDE MB", 0},
+      // The 39th record waits for the first to start and the 40th for the second ...
+      {"MB " + forty, 8},
+      // ... and in foreground the end waits until the 39th is in its last period.
+      {forty, 273},
+  };
+  for (const Case& c : cases) {
+    FakeHost fake;
+    ASSERT_EQ(play(fake, c.text).status, 0) << c.text;
+    EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(c.returnPeriod)}) << c.text;
+  }
+}
+
+TEST(Music, SettingsAndModeLastIntoLaterCalls) {
+  FakeHost fake;
+  ASSERT_EQ(runOnFakeHost(
+                fake,
+                +[] {
+                  gReturnClocks.clear();
+                  playMusic("O2 L8 T60 MS MB");
+                  playMusic("A");
+                  for (int i = 0; i < 5; ++i) {
+                    playTone(1000, 1);
+                    noteReturn();
+                  }
+                })
+                .status,
+            0);
+  // A at octave 2, length 8, tempo 60: 200 units, staccato.
+  EXPECT_EQ(sounds(fake).front(), tone(225, 440));
+  EXPECT_EQ(sounds(fake)[1], gap(75));
+  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>(5, 0)) << "background tones do not wait";
+  EXPECT_EQ(musicState().octave, 2);
+  EXPECT_EQ(musicState().defaultLength, 8);
+  EXPECT_EQ(musicState().tempo, 60);
+  EXPECT_EQ(musicState().articulation, Articulation::Staccato);
+}
+
+TEST(Music, ForegroundAgainAfterMF) {
+  FakeHost fake;
+  ASSERT_EQ(runOnFakeHost(
+                fake,
+                +[] {
+                  gReturnClocks.clear();
+                  playMusic("MB");
+                  playMusic("MF");
+                  for (int i = 0; i < 3; ++i) {
+                    playTone(1000, 1);
+                    noteReturn();
+                  }
+                })
+                .status,
+            0);
+  EXPECT_EQ(gReturnClocks, (std::vector<uint64_t>{0, 0, periods(33)}));
+}
+
+TEST(Music, ArbitraryStringsOnlyPlayOrFail) {
+  // Run under the sanitizers, this catches reads past the end and runaway loops.
+  const std::string alphabet = "ABCDEFGabgNnOoLlTtPpMm<>#+-.;0123456789 \tX=$\n";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::string text;
+    size_t length = next() % 24;
+    for (size_t k = 0; k < length; ++k) {
+      text += next() % 50 == 0 ? '\0' : alphabet[next() % alphabet.size()];
+    }
+    FakeHost fake;
+    int status = play(fake, text).status;
+    EXPECT_TRUE(status == 0 || status == 1) << text;
+    EXPECT_FALSE(fake.waitedForever) << text;
+  }
+}
+
+}  // namespace
+}  // namespace keytoy

@@ -1,0 +1,233 @@
+#include "services/tone_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "support/fake_host.h"
+
+namespace keytoy {
+namespace {
+
+// Entry points cannot capture, so the case under test and what it observes live here.
+int gFrequency = 0;
+float gDurationTicks = 0;
+int gCount = 0;
+PlayMode gMode = PlayMode::Foreground;
+std::vector<uint64_t> gReturnClocks;
+
+void noteReturn() {
+  gReturnClocks.push_back(host().soundNowClocks());
+}
+
+RunResult run(FakeHost& fake, void (*entry)()) {
+  gReturnClocks.clear();
+  return runOnFakeHost(fake, entry);
+}
+
+constexpr uint64_t periods(uint64_t count) {
+  return count * kPlayerPeriodClocks;
+}
+
+TEST(TonePlayer, DurationsBecomeWholePeriods) {
+  struct Case {
+    float ticks;
+    uint16_t periods;
+  };
+  for (Case c :
+       {Case{0.1f, 3}, Case{0.5f, 16}, Case{1, 33}, Case{2, 66}, Case{4.5f, 148}, Case{6, 198}}) {
+    FakeHost fake;
+    gDurationTicks = c.ticks;
+    ASSERT_EQ(run(
+                  fake, +[] { playTone(1000, gDurationTicks); })
+                  .status,
+              0);
+    ASSERT_EQ(fake.records.size(), 1u) << c.ticks;
+    EXPECT_EQ(fake.records[0].lengthPeriods, c.periods) << c.ticks;
+    EXPECT_EQ(fake.records[0].startPeriod, 1u) << "an idle player starts at the next boundary";
+    EXPECT_EQ(fake.records[0].kind, SoundKind::Tone);
+  }
+}
+
+TEST(TonePlayer, Divisors) {
+  EXPECT_EQ(toneDivisor(2160), 552);
+  EXPECT_EQ(toneDivisor(32000), 37);
+  EXPECT_EQ(toneDivisor(37), 32248);
+  EXPECT_EQ(toneDivisor(0), kSilentDivisor);
+}
+
+TEST(TonePlayer, FrequencyZeroIsSilenceAndThirtySevenSounds) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  playTone(0, 1);
+                  playTone(37, 1);
+                })
+                .status,
+            0);
+  ASSERT_EQ(fake.records.size(), 2u);
+  EXPECT_EQ(fake.records[0].lengthPeriods, 33);
+  EXPECT_EQ(fake.records[0].divisor, kSilentDivisor);
+  EXPECT_EQ(fake.records[0].kind, SoundKind::Tone);
+  EXPECT_EQ(fake.records[1].divisor, 32248);
+}
+
+TEST(TonePlayer, RejectedArgumentsEndTheRunWithNothingQueued) {
+  struct Case {
+    int frequency;
+    float ticks;
+  };
+  for (Case c : {Case{36, 1}, Case{1, 1}, Case{-1, 1}, Case{440, -1}, Case{440, 65535.5f},
+                 Case{440, NAN}, Case{32768, 1}, Case{-32769, 1}}) {
+    FakeHost fake;
+    gFrequency = c.frequency;
+    gDurationTicks = c.ticks;
+    EXPECT_EQ(run(
+                  fake, +[] { playTone(gFrequency, gDurationTicks); })
+                  .status,
+              1)
+        << c.frequency << " Hz, " << c.ticks << " Ticks";
+    EXPECT_TRUE(fake.records.empty());
+  }
+}
+
+TEST(TonePlayer, ZeroDurationSilencesAtOnceWhateverTheFrequency) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  for (int i = 0; i < 3; ++i) playTone(1000, 1);
+                  playTone(5, 0);
+                  noteReturn();
+                })
+                .status,
+            0);
+  // The third tone waited until the first entered its last period.
+  EXPECT_EQ(fake.silences, std::vector<uint64_t>{periods(33)});
+  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(33)});
+  EXPECT_EQ(tonePlayer().count, 0);
+  EXPECT_EQ(nextStartPeriod(periods(33)), 34u) << "the next tone starts on an idle player";
+}
+
+TEST(TonePlayer, TooShortToSoundReturnsAtOnce) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  for (int i = 0; i < 3; ++i) playTone(1000, 1);
+                  playTone(440, 0.02f);
+                  noteReturn();
+                })
+                .status,
+            0);
+  EXPECT_EQ(fake.records.size(), 3u);
+  EXPECT_TRUE(fake.silences.empty());
+  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(33)});
+}
+
+TEST(TonePlayer, ForegroundStaysTwoTonesAhead) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  for (int i = 0; i < 5; ++i) {
+                    playTone(1000, 1);
+                    noteReturn();
+                  }
+                })
+                .status,
+            0);
+  // Tone k returns as tone k - 2 enters its last period; tone 1 sounds in periods 1..33.
+  EXPECT_EQ(gReturnClocks, (std::vector<uint64_t>{0, 0, periods(33), periods(66), periods(99)}));
+  ASSERT_EQ(fake.records.size(), 5u);
+  for (size_t i = 0; i < fake.records.size(); ++i) {
+    EXPECT_EQ(fake.records[i].startPeriod, 1 + 33 * i) << "records follow with no gap";
+  }
+  EXPECT_EQ(fake.waits, 3) << "each wait goes straight to the boundary it needs";
+}
+
+TEST(TonePlayer, BackgroundReturnsAtOnceUntilTheQueueIsFull) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  setPlayMode(PlayMode::Background);
+                  for (int i = 0; i < 40; ++i) {
+                    playTone(1000, 1);
+                    noteReturn();
+                  }
+                })
+                .status,
+            0);
+  std::vector<uint64_t> expected(38, 0);
+  // The 39th waits for the first to start sounding, the 40th for the second.
+  expected.push_back(periods(1));
+  expected.push_back(periods(34));
+  EXPECT_EQ(gReturnClocks, expected);
+  EXPECT_EQ(fake.records.back().startPeriod, 1u + 39 * 33);
+}
+
+TEST(TonePlayer, BeepRunReturnTimes) {
+  struct Case {
+    PlayMode mode;
+    int count;
+    uint64_t returnPeriod;
+  };
+  // A run of n beeps is 2n records of 3 periods from period 1 on. In foreground the call
+  // returns 7 periods before the buzz ends; in background a run of 20 does not fit the
+  // queue and returns as the second record starts, 117 periods before the end.
+  for (Case c : {Case{PlayMode::Foreground, 5, 24}, Case{PlayMode::Foreground, 20, 114},
+                 Case{PlayMode::Background, 5, 0}, Case{PlayMode::Background, 20, 4}}) {
+    FakeHost fake;
+    gMode = c.mode;
+    gCount = c.count;
+    ASSERT_EQ(run(
+                  fake,
+                  +[] {
+                    setPlayMode(gMode);
+                    beepRun(2160, gCount);
+                    noteReturn();
+                  })
+                  .status,
+              0);
+    ASSERT_EQ(fake.records.size(), static_cast<size_t>(2 * c.count));
+    for (size_t i = 0; i < fake.records.size(); ++i) {
+      EXPECT_EQ(fake.records[i].startPeriod, 1 + 3 * i);
+      EXPECT_EQ(fake.records[i].lengthPeriods, 3);
+      EXPECT_EQ(fake.records[i].divisor, i % 2 == 0 ? 552 : 37);
+    }
+    EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(c.returnPeriod)})
+        << c.count << (c.mode == PlayMode::Foreground ? " foreground" : " background");
+  }
+}
+
+TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
+  FakeHost fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  setPlayMode(PlayMode::Background);
+                  queueSound(SoundKind::Tone, 2, 552);            // periods 1..3
+                  queueSound(SoundKind::Gap, 2, kSilentDivisor);  // periods 4..6
+                  queueSound(SoundKind::Tone, 2, 552);            // periods 7..9
+                })
+                .status,
+            0);
+  EXPECT_EQ(pendingRecords(periods(0)), 3);
+  EXPECT_EQ(pendingTones(periods(0)), 2);
+  EXPECT_TRUE(playerBusy(periods(0)));
+  EXPECT_TRUE(playerBusy(periods(2)));
+  EXPECT_FALSE(playerBusy(periods(3))) << "one tone pending, the first in its last period";
+  EXPECT_TRUE(playerBusy(periods(4))) << "a gap with periods left keeps the player busy";
+  EXPECT_EQ(pendingTones(periods(6)), 1);
+  EXPECT_FALSE(playerBusy(periods(9)));
+  EXPECT_EQ(nextStartPeriod(periods(5) + 7), 10u);
+  advancePlayer(periods(7));
+  EXPECT_EQ(tonePlayer().count, 1);
+  EXPECT_EQ(nextStartPeriod(periods(12)), 13u);
+}
+
+}  // namespace
+}  // namespace keytoy
