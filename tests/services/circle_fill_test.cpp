@@ -31,8 +31,6 @@ int run(void (*body)()) {
   gBody = body;
   gAfter = Screen{};
   FakeHost fake;
-  // The key that answers an error's "Hit any key to return to system".
-  fake.pressAt(secondsToClocks(1), 0x1E);
   return runOnFakeHost(fake, runBodyAndKeep).status;
 }
 bool runs(void (*body)()) {

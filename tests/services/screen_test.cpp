@@ -236,8 +236,6 @@ TEST(ScreenErrors, DrawingInTextModeAndBadColoursAreIllegal) {
   };
   for (auto [name, entry] : cases) {
     FakeHost fake;
-    // The key that answers "Hit any key to return to system".
-    fake.pressAt(secondsToClocks(1), 0x1E);
     const RunResult result = runOnFakeHost(fake, entry);
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.reason, EndReason::Error) << name;

@@ -43,6 +43,9 @@ class FakeHost : public Host {
   void soundSilenced(uint64_t atClocks) override;
   bool nextKeyEvent(KeyEvent& event) override;
   uint8_t initialLockFlags() override { return lockFlags; }
+  // No person reads the fake's screen, so a break or an error ends without waiting
+  // for the key that would answer its prompt; tests of the prompt override this.
+  bool outputIsConsole() override { return false; }
   std::optional<EndReason> endRequest() override;
   uint64_t nowClocks() override { return now; }
   uint32_t timeOfDayCentiseconds() override;
