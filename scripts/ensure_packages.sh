@@ -1,5 +1,6 @@
-# Installs the Debian packages that keytoy's build and tests need and this machine
-# lacks. Sourced by run.sh and test.sh; a second run finds everything and does nothing.
+# Installs the Debian packages that keytoy's build, tests and packaging need and this
+# machine lacks. Sourced by run.sh, test.sh and package.sh; a second run finds everything
+# and does nothing.
 ensure_packages() {
   local missing=()
   local package
@@ -33,4 +34,7 @@ ensure_packages() {
 }
 
 KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils)
+KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils desktop-file-utils)
+# dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
+# needs `file` to find the binaries to hand it.
+KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)
