@@ -229,8 +229,9 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
     auto shorten = [&timeoutMs](int32_t limitMs) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
-    // The sound timeline moves once per device buffer, which no event announces.
-    if (onSoundTimeline && audio_.isOpen()) shorten(millisecondsCovering(audio_.bufferClocks()));
+    // The sound timeline moves on once per device buffer and runs at the rate of real
+    // time, so sleeping until the deadline lands within a buffer of it; the next pass
+    // sleeps what is left. Waking on every buffer would cost power for nothing.
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
     uint64_t presentAt = video_.nextPresentClocks();
     if (presentAt != kNoDeadline) {
