@@ -34,7 +34,8 @@ ensure_packages() {
 }
 
 KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
-KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils desktop-file-utils)
+KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils desktop-file-utils
+  clang-format git)
 # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
 # needs `file` to find the binaries to hand it.
 KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)

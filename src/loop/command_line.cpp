@@ -47,8 +47,7 @@ const char* usageText() {
          "  --version        show the version and exit\n";
 }
 
-bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out,
-                      std::string& error) {
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   out = CommandLine{};
   bool window = false, keys = false, outDir = false, until = false;
   std::optional<uint32_t> clock;

@@ -20,17 +20,25 @@ struct SceneEntry {
 };
 // Indexed by SceneNumber - 1.
 constexpr SceneEntry kScenes[] = {
-    {BoxesScene, "BoxesScene"},       {GrowingDiscsScene, "GrowingDiscsScene"},
-    {ZigzagScene, "ZigzagScene"},     {TriangleScene, "TriangleScene"},
-    {RedFaceScene, "RedFaceScene"},   {BlinkingFaceScene, "BlinkingFaceScene"},
-    {SlidingBoxScene, "SlidingBoxScene"}, {FourBallsScene, "FourBallsScene"},
+    {BoxesScene, "BoxesScene"},
+    {GrowingDiscsScene, "GrowingDiscsScene"},
+    {ZigzagScene, "ZigzagScene"},
+    {TriangleScene, "TriangleScene"},
+    {RedFaceScene, "RedFaceScene"},
+    {BlinkingFaceScene, "BlinkingFaceScene"},
+    {SlidingBoxScene, "SlidingBoxScene"},
+    {FourBallsScene, "FourBallsScene"},
     {StarScene, "StarScene"},
 };
 constexpr SceneNumber kSceneCount = 9;
 }  // namespace
 
-SceneLoopState& sceneLoopState() { return gSceneLoop; }
-void resetSceneLoop() { gSceneLoop = SceneLoopState{}; }
+SceneLoopState& sceneLoopState() {
+  return gSceneLoop;
+}
+void resetSceneLoop() {
+  gSceneLoop = SceneLoopState{};
+}
 
 void installQuitKey() {
   defineKeyTrap(kQuitTrap, kQuitFlags, kScanQ);

@@ -11,13 +11,20 @@ const std::array<uint32_t, 16> kStandardColorsRgb = {
 
 const char* endReasonName(EndReason reason) {
   switch (reason) {
-    case EndReason::Quit: return "quit";
-    case EndReason::Break: return "break";
-    case EndReason::InputEnd: return "input-end";
-    case EndReason::Error: return "error";
-    case EndReason::Until: return "until";
-    case EndReason::Close: return "close";
-    case EndReason::Signal: return "signal";
+    case EndReason::Quit:
+      return "quit";
+    case EndReason::Break:
+      return "break";
+    case EndReason::InputEnd:
+      return "input-end";
+    case EndReason::Error:
+      return "error";
+    case EndReason::Until:
+      return "until";
+    case EndReason::Close:
+      return "close";
+    case EndReason::Signal:
+      return "signal";
   }
   return "unknown";
 }
@@ -26,12 +33,20 @@ namespace {
 Host* gHost = nullptr;
 }  // namespace
 
-Host& host() { return *gHost; }
-void installHost(Host* newHost) { gHost = newHost; }
+Host& host() {
+  return *gHost;
+}
+void installHost(Host* newHost) {
+  gHost = newHost;
+}
 
-void Host::endProcess(int status, EndReason reason) { throw ProgramExit{status, reason}; }
+void Host::endProcess(int status, EndReason reason) {
+  throw ProgramExit{status, reason};
+}
 
-void Host::message(const std::string& text) { std::fprintf(stderr, "keytoy: %s\n", text.c_str()); }
+void Host::message(const std::string& text) {
+  std::fprintf(stderr, "keytoy: %s\n", text.c_str());
+}
 
 RunResult runProgram(Host& runHost, void (*entry)()) {
   Host* previous = gHost;

@@ -50,13 +50,13 @@ struct TimedSoundRecord {
 };
 
 enum class EndReason : uint8_t {
-  Quit,       // the quit key, or endProgram called by the program
-  Break,      // the break end after Ctrl+Break
-  InputEnd,   // redirected standard input ran out
-  Error,      // a run-time error
-  Until,      // the headless run reached its time limit
-  Close,      // the desktop asked the window to close
-  Signal,     // the process was asked to terminate
+  Quit,      // the quit key, or endProgram called by the program
+  Break,     // the break end after Ctrl+Break
+  InputEnd,  // redirected standard input ran out
+  Error,     // a run-time error
+  Until,     // the headless run reached its time limit
+  Close,     // the desktop asked the window to close
+  Signal,    // the process was asked to terminate
 };
 const char* endReasonName(EndReason reason);
 
@@ -93,8 +93,8 @@ class Host {
   virtual std::optional<EndReason> endRequest() = 0;
 
   // Time.
-  virtual uint64_t nowClocks() = 0;                 // monotonic, from 0 at the start of the run
-  virtual uint32_t timeOfDayCentiseconds() = 0;     // local time of day, 0..8639999
+  virtual uint64_t nowClocks() = 0;              // monotonic, from 0 at the start of the run
+  virtual uint32_t timeOfDayCentiseconds() = 0;  // local time of day, 0..8639999
   // The monotonic time at which timeOfDayCentiseconds() will next change.
   virtual uint64_t nextClockStepClocks() = 0;
   // Lets time pass until the deadline, or less when an event (a key, an end request,

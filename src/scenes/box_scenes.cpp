@@ -45,7 +45,7 @@ void SlidingBoxScene() {
   };
   // Down the diagonal and back; the fourth box runs off the bottom-right corner.
   constexpr SlideStep kSteps[] = {
-      {0, 0, 1500},   {80, 50, 1200}, {160, 100, 900}, {240, 150, 600},
+      {0, 0, 1500},    {80, 50, 1200}, {160, 100, 900}, {240, 150, 600},
       {160, 100, 900}, {80, 50, 1200}, {0, 0, 1500},
   };
   constexpr int kStepCount = 7;

@@ -12,7 +12,9 @@ namespace keytoy {
 
 namespace {
 // Frequencies are counted in single precision and handed over rounded, halves to even.
-int roundedHz(float f) { return static_cast<int>(std::nearbyint(f)); }
+int roundedHz(float f) {
+  return static_cast<int>(std::nearbyint(f));
+}
 }  // namespace
 
 void drawFace(int color) {
@@ -23,8 +25,7 @@ void drawFace(int color) {
   drawCircle(160, 100, 100, color);
   // The lower arc, 198 to 342 degrees; the products are taken in double precision and
   // then rounded to single.
-  drawCircle(160, 100, 60, color,
-             Arc{static_cast<float>(pi * 1.1), static_cast<float>(pi * 1.9)});
+  drawCircle(160, 100, 60, color, Arc{static_cast<float>(pi * 1.1), static_cast<float>(pi * 1.9)});
   drawCircle(200, 75, 10, color);
   drawCircle(120, 75, 10, color);
   paintArea(200, 75, color, color);

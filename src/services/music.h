@@ -10,9 +10,9 @@ namespace keytoy {
 enum class Articulation : uint8_t { Normal, Legato, Staccato };
 
 struct MusicState {
-  int tempo = 120;         // quarter notes a minute, 32..255
-  int defaultLength = 4;   // 1 is a whole note, 4 a quarter, up to 64
-  int octave = 4;          // 0..6
+  int tempo = 120;        // quarter notes a minute, 32..255
+  int defaultLength = 4;  // 1 is a whole note, 4 a quarter, up to 64
+  int octave = 4;         // 0..6
   Articulation articulation = Articulation::Normal;
 };
 

@@ -23,7 +23,7 @@ TEST(BoxesScene, SquareChangesColourOnTwoPressesThenFlashes) {
 
   // 600 Hz and 400 Hz for two Ticks each, back to back from the first boundary; after
   // the press at one second (period 582) the same pair again from the next boundary.
-  const char* expected[] = {"1 sound tone 66 1988", "67 sound tone 66 2982", "133 silence",
+  const char* expected[] = {"1 sound tone 66 1988",   "67 sound tone 66 2982",  "133 silence",
                             "583 sound tone 66 1988", "649 sound tone 66 2982", "715 silence",
                             "1166 sound tone 3 552",  "1169 sound tone 3 37"};
   for (const char* line : expected) EXPECT_TRUE(run.traced(line)) << line;
@@ -44,13 +44,13 @@ TEST(SlidingBoxScene, BoxSlidesDownTheDiagonalAndBackOnePressAStep) {
   struct Box {
     int x1, y1, x2, y2;
   };
-  const Box boxes[] = {{0, 0, 80, 50},     {80, 50, 160, 100}, {160, 100, 240, 150},
+  const Box boxes[] = {{0, 0, 80, 50},       {80, 50, 160, 100},   {160, 100, 240, 150},
                        {240, 150, 319, 199}, {160, 100, 240, 150}, {80, 50, 160, 100},
                        {0, 0, 80, 50}};
   for (int step = 1; step <= 7; ++step) {
     const Box& b = boxes[step - 1];
-    EXPECT_TRUE(isBoxOn(run.snap("step" + std::to_string(step)), b.x1, b.y1, b.x2, b.y2, kRed,
-                        kBlue))
+    EXPECT_TRUE(
+        isBoxOn(run.snap("step" + std::to_string(step)), b.x1, b.y1, b.x2, b.y2, kRed, kBlue))
         << "step " << step;
   }
   const char* expected[] = {"1 sound tone 198 795", "199 silence", "583 sound tone 198 994"};

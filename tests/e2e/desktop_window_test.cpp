@@ -13,8 +13,7 @@ namespace {
 
 // The X11 and D-Bus libraries that SDL loads leave allocations behind at exit, outside
 // this program's code; a sanitizer build must not fail the run for them.
-const char* const kSystemLibraryLeaksIgnored =
-    "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+const char* const kSystemLibraryLeaksIgnored = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
 class DesktopWindow : public ::testing::Test {
  protected:
@@ -24,8 +23,8 @@ class DesktopWindow : public ::testing::Test {
     // A display number of our own, so that parallel test runs do not meet.
     display_ = ":" + std::to_string(200 + getpid() % 500);
     xvfb_ = std::make_unique<Child>(
-        "Xvfb", std::vector<std::string>{display_, "-screen", "0", "1024x768x24", "-nolisten",
-                                         "tcp"});
+        "Xvfb",
+        std::vector<std::string>{display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     for (int i = 0; i < 100 && !displayUp(); ++i) sleepMs(50);
     ASSERT_TRUE(displayUp()) << "Xvfb did not start";
   }
@@ -71,9 +70,9 @@ TEST_F(DesktopWindow, CtrlAltQEndsTheToyButNotWithNumLockOn) {
 }
 
 TEST(Desktop, WithNoDisplayItSaysSoAndExitsOne) {
-  ProcessResult p = runProcess(KEYTOY_BINARY, {"--window"}, std::nullopt, 20,
-                               {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                                kSystemLibraryLeaksIgnored});
+  ProcessResult p = runProcess(
+      KEYTOY_BINARY, {"--window"}, std::nullopt, 20,
+      {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", kSystemLibraryLeaksIgnored});
   EXPECT_EQ(p.status, 1);
   EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
 }

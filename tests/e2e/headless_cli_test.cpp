@@ -14,7 +14,9 @@ const char* const kNoon = "12:00:00.00";
 constexpr int kPeriodAtOneSecond = 582;
 constexpr int kPeriodAtThreeSeconds = 1747;
 
-std::vector<std::string> readsOf(const HeadlessRun& run) { return run.events("read"); }
+std::vector<std::string> readsOf(const HeadlessRun& run) {
+  return run.events("read");
+}
 
 TEST(HeadlessRun, QuitKeyEndsAtOnceWithStatusZero) {
   HeadlessRun run(kNoon, "1 press ctrl+alt+q\n");
@@ -27,8 +29,8 @@ TEST(HeadlessRun, QuitKeyEndsAtOnceWithStatusZero) {
 TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
   // Ctrl and Alt with a letter read as Alt+letter: code 0, then the letter's scan code.
   const std::string kReadAtOneSecond = std::to_string(kPeriodAtOneSecond) + " read 0 16";
-  for (const char* before : {"0.5 press numlock\n", "0.5 press capslock\n", "0.5 down lshift\n",
-                             "0.5 down rshift\n"}) {
+  for (const char* before :
+       {"0.5 press numlock\n", "0.5 press capslock\n", "0.5 down lshift\n", "0.5 down rshift\n"}) {
     HeadlessRun run(kNoon, std::string(before) + "1 press ctrl+alt+q\n", {"--until", "3"});
     EXPECT_EQ(run.process.status, 0) << before;
     EXPECT_TRUE(run.traced(kReadAtOneSecond)) << before;

@@ -18,33 +18,43 @@ struct SceneRun {
 // Presses a second apart with a snap just before each: by then the scene waits for its
 // key. "end" is taken after the scene is over, in the loop's own key wait.
 const SceneRun kRuns[] = {
-    {"BoxesScene", "12:00:01.00",
+    {"BoxesScene",
+     "12:00:01.00",
      "0.9 snap cyan\n1 press a\n1.9 snap red\n2 press a\n4.5 snap end\n5 press ctrl+alt+q\n",
      {"cyan", "red", "end"}},
-    {"SlidingBoxScene", "12:03:13.00",
+    {"SlidingBoxScene",
+     "12:03:13.00",
      "0.9 snap step1\n1 press a\n1.9 snap step2\n2 press a\n2.9 snap step3\n3 press a\n"
      "3.9 snap step4\n4 press a\n4.9 snap step5\n5 press a\n5.9 snap step6\n6 press a\n"
      "6.9 snap step7\n7 press ctrl+alt+q\n",
      {"step1", "step2", "step3", "step4", "step5", "step6", "step7"}},
-    {"GrowingDiscsScene", "12:03:52.00",
+    {"GrowingDiscsScene",
+     "12:03:52.00",
      "0.9 snap step1\n1 press a\n1.9 snap step2\n2 press a\n2.9 snap step3\n3 press a\n"
      "3.9 snap step4\n4 press a\n4.9 snap step5\n5 press a\n5.9 snap step6\n"
      "6.5 press ctrl+alt+q\n",
      {"step1", "step2", "step3", "step4", "step5", "step6"}},
-    {"FourBallsScene", "12:01:53.00",
+    {"FourBallsScene",
+     "12:01:53.00",
      "0.1 snap ball1\n1.9 snap balls\n2 press a\n2.05 snap flash\n4.5 snap end\n"
      "5 press ctrl+alt+q\n",
      {"ball1", "balls", "flash", "end"}},
     {"RedFaceScene", "12:00:00.00", "0.9 snap end\n1 press ctrl+alt+q\n", {"end"}},
-    {"BlinkingFaceScene", "12:00:04.00", "0.1 snap dark\n3 snap end\n3.5 press ctrl+alt+q\n",
+    {"BlinkingFaceScene",
+     "12:00:04.00",
+     "0.1 snap dark\n3 snap end\n3.5 press ctrl+alt+q\n",
      {"dark", "end"}},
     {"ZigzagScene", "12:02:32.00", "0.9 snap end\n1 press ctrl+alt+q\n", {"end"}},
     {"TriangleScene", "12:01:20.00", "0.9 snap end\n1 press ctrl+alt+q\n", {"end"}},
-    {"StarScene", "12:00:41.00", "1 snap star\n6.5 snap end\n7 press ctrl+alt+q\n",
+    {"StarScene",
+     "12:00:41.00",
+     "1 snap star\n6.5 snap end\n7 press ctrl+alt+q\n",
      {"star", "end"}},
 };
 
-void PrintTo(const SceneRun& run, std::ostream* out) { *out << run.name; }
+void PrintTo(const SceneRun& run, std::ostream* out) {
+  *out << run.name;
+}
 
 class ScenePictures : public ::testing::TestWithParam<SceneRun> {};
 

@@ -30,7 +30,9 @@ double rmsBetween(const std::vector<int16_t>& samples, double fromSeconds, doubl
   return to > from ? std::sqrt(sum / double(to - from)) / 32768.0 : 0.0;
 }
 
-double periodSeconds(int period) { return period * kPeriodSeconds; }
+double periodSeconds(int period) {
+  return period * kPeriodSeconds;
+}
 
 TEST(SoundWav, TonesSoundWhereTheTraceSaysAndTheHighBeepsAreSilent) {
   // The boxes scene: 600 Hz then 400 Hz from period 1 to 133; after the second press

@@ -49,11 +49,12 @@ TEST(PauseFor, KeysAfterItsLastFlushReachTheNextRead) {
   FakeHost fake;
   fake.clockStartCentiseconds = 4320000;
   fake.pressAt(secondsToClocks(0.6), kScanA);
-  runOnFakeHost(fake, +[] {
-    pauseFor(0.5f);
-    waitForKey();
-    gReturnedAt = host().nowClocks();
-  });
+  runOnFakeHost(
+      fake, +[] {
+        pauseFor(0.5f);
+        waitForKey();
+        gReturnedAt = host().nowClocks();
+      });
   EXPECT_EQ(gReturnedAt, secondsToClocks(0.6));
 }
 

@@ -22,10 +22,9 @@ TEST(KeyScript, SecondsBecomeExactClocks) {
     uint64_t clocks;
   };
   const Case cases[] = {
-      {"0", true, 0},           {"1", true, 1193182},       {"0.5", true, 596591},
-      {"2.25", true, 2684660},  {"0.000001", true, 1},      {"1.", false, 0},
-      {".5", false, 0},         {"-1", false, 0},           {"1e3", false, 0},
-      {"", false, 0},           {"1.2.3", false, 0},        {"12345678901", false, 0},
+      {"0", true, 0},        {"1", true, 1193182}, {"0.5", true, 596591}, {"2.25", true, 2684660},
+      {"0.000001", true, 1}, {"1.", false, 0},     {".5", false, 0},      {"-1", false, 0},
+      {"1e3", false, 0},     {"", false, 0},       {"1.2.3", false, 0},   {"12345678901", false, 0},
   };
   for (const Case& c : cases) {
     uint64_t clocks = 99;
@@ -50,8 +49,8 @@ TEST(KeyScript, AChordPressesModifiersInOrderAndReleasesThemInReverse) {
 }
 
 TEST(KeyScript, ExtendedKeysCommentsAndSnaps) {
-  std::vector<ScriptEvent> events =
-      parse("# comment\n\n  0.5 down rctrl  # held\n0.5 up rctrl\n2 snap after-face_1\n3 press left\n");
+  std::vector<ScriptEvent> events = parse(
+      "# comment\n\n  0.5 down rctrl  # held\n0.5 up rctrl\n2 snap after-face_1\n3 press left\n");
   ASSERT_EQ(events.size(), 5u);
   EXPECT_TRUE(events[0].key.extended);
   EXPECT_EQ(events[0].key.scanCode, 0x1D);
@@ -76,9 +75,9 @@ TEST(KeyScript, PauseIsCtrlNumLockAloneAndBreakWithCtrl) {
 }
 
 TEST(KeyScript, ErrorsNameTheFileAndLine) {
-  const char* bad[] = {"1 press\n",          "1 press a b\n",     "1 down nokey\n",
-                       "2 press a\n1 press a\n", "1 snap a/b\n",  "1 snap ..\n",
-                       "1 fly a\n",          "a press a\n",       "1 press ctrl+\n"};
+  const char* bad[] = {
+      "1 press\n",   "1 press a b\n", "1 down nokey\n", "2 press a\n1 press a\n", "1 snap a/b\n",
+      "1 snap ..\n", "1 fly a\n",     "a press a\n",    "1 press ctrl+\n"};
   for (const char* text : bad) {
     std::istringstream in(text);
     std::vector<ScriptEvent> events;

@@ -9,7 +9,9 @@ namespace keytoy {
 
 namespace {
 constexpr uint64_t kCentisecondsPerDay = 8640000;
-uint64_t centisecondsAt(uint64_t clocks) { return clocks * 100 / kTimerHz; }
+uint64_t centisecondsAt(uint64_t clocks) {
+  return clocks * 100 / kTimerHz;
+}
 }  // namespace
 
 void FakeHost::pressAt(uint64_t atClocks, uint8_t scanCode, bool extended) {
@@ -26,9 +28,13 @@ void FakeHost::showPicture(const Picture& picture) {
   ++picturesShown;
 }
 
-void FakeHost::soundQueued(const TimedSoundRecord& record) { records.push_back(record); }
+void FakeHost::soundQueued(const TimedSoundRecord& record) {
+  records.push_back(record);
+}
 
-void FakeHost::soundSilenced(uint64_t atClocks) { silences.push_back(atClocks); }
+void FakeHost::soundSilenced(uint64_t atClocks) {
+  silences.push_back(atClocks);
+}
 
 bool FakeHost::nextKeyEvent(KeyEvent& event) {
   if (keys.empty() || keys.front().atClocks > now) return false;

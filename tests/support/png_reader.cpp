@@ -18,7 +18,8 @@ bool readPng(const std::string& path, RgbImage& image) {
   image.height = static_cast<int>(png.height);
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   for (size_t i = 0; i < image.pixels.size(); ++i)
-    image.pixels[i] = (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+    image.pixels[i] =
+        (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
   return true;
 }
 

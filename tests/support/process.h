@@ -8,7 +8,7 @@
 namespace keytoy {
 
 struct ProcessResult {
-  int status = -1;       // exit status, or -1 when killed by a signal or the time limit
+  int status = -1;  // exit status, or -1 when killed by a signal or the time limit
   bool timedOut = false;
   std::string out;
   std::string err;

@@ -26,7 +26,8 @@ const std::map<std::string, KeyName>& keyNames() {
         m[std::string(1, rows[r][i])] = {static_cast<uint8_t>(rowStarts[r] + i), false};
     for (int d = 1; d <= 9; ++d) m[std::to_string(d)] = {static_cast<uint8_t>(0x01 + d), false};
     m["0"] = {0x0B, false};
-    for (int f = 1; f <= 10; ++f) m["f" + std::to_string(f)] = {static_cast<uint8_t>(0x3A + f), false};
+    for (int f = 1; f <= 10; ++f)
+      m["f" + std::to_string(f)] = {static_cast<uint8_t>(0x3A + f), false};
     m["f11"] = {0x57, false};
     m["f12"] = {0x58, false};
     m["space"] = {0x39, false};
@@ -63,7 +64,9 @@ const std::map<std::string, KeyName>& keyNames() {
 const std::map<std::string, std::string> kModifierKeys = {
     {"ctrl", "lctrl"}, {"alt", "lalt"}, {"shift", "lshift"}};
 
-bool isCtrl(const std::string& key) { return key == "lctrl" || key == "rctrl"; }
+bool isCtrl(const std::string& key) {
+  return key == "lctrl" || key == "rctrl";
+}
 
 bool validSnapName(const std::string& name) {
   if (name.empty() || name.size() > 100) return false;
@@ -203,8 +206,8 @@ bool parseSecondsToClocks(const std::string& text, uint64_t& clocks) {
   return true;
 }
 
-bool parseKeyScript(std::istream& in, const std::string& fileName,
-                    std::vector<ScriptEvent>& events, std::string& error) {
+bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<ScriptEvent>& events,
+                    std::string& error) {
   ScriptReader reader(fileName, events);
   std::string text;
   int number = 0;

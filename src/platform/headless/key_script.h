@@ -20,8 +20,8 @@ struct ScriptEvent {
 
 // Parses a whole script. Times must not decrease; a chord expands to its key events in
 // order. On error returns false with error "FILE:LINE: what is wrong".
-bool parseKeyScript(std::istream& in, const std::string& fileName,
-                    std::vector<ScriptEvent>& events, std::string& error);
+bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<ScriptEvent>& events,
+                    std::string& error);
 
 // Seconds as written ("1", "0.5", "12.25") to timer clocks, exactly rounded; false when
 // the text is not a plain non-negative decimal.

@@ -14,7 +14,8 @@ void SoundTrace::silenced(uint64_t atClocks) {
   uint64_t period = atClocks / kPlayerPeriodClocks;
   std::vector<SoundTraceLine> before = takeLinesUpTo(period);
   ready_.insert(ready_.end(), before.begin(), before.end());
-  bool active = (sounding_ && lastEndPeriod_ * kPlayerPeriodClocks > atClocks) || !unlogged_.empty();
+  bool active =
+      (sounding_ && lastEndPeriod_ * kPlayerPeriodClocks > atClocks) || !unlogged_.empty();
   unlogged_.clear();
   if (active) ready_.push_back({period, "silence"});
   sounding_ = false;
@@ -35,10 +36,9 @@ std::vector<SoundTraceLine> SoundTrace::takeLinesUpTo(uint64_t period) {
     }
     if (!recordDue) break;
     const TimedSoundRecord& r = unlogged_.front();
-    lines.push_back({r.startPeriod, std::string("sound ") +
-                                        (r.kind == SoundKind::Tone ? "tone " : "gap ") +
-                                        std::to_string(r.lengthPeriods) + " " +
-                                        std::to_string(r.divisor)});
+    lines.push_back(
+        {r.startPeriod, std::string("sound ") + (r.kind == SoundKind::Tone ? "tone " : "gap ") +
+                            std::to_string(r.lengthPeriods) + " " + std::to_string(r.divisor)});
     sounding_ = true;
     lastEndPeriod_ = r.startPeriod + r.lengthPeriods;
     unlogged_.pop_front();

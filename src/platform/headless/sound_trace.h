@@ -34,11 +34,11 @@ class SoundTrace {
     TimedSoundRecord record;
     uint64_t atClocks = 0;
   };
-  std::vector<TimelineEvent> events_;       // everything, in arrival order, for rendering
-  std::deque<TimedSoundRecord> unlogged_;   // queued records whose start is not traced yet
-  std::vector<SoundTraceLine> ready_;       // silences traced ahead of takeLinesUpTo
-  bool sounding_ = false;                   // a traced record may still be sounding
-  uint64_t lastEndPeriod_ = 0;              // where the last traced record ends
+  std::vector<TimelineEvent> events_;      // everything, in arrival order, for rendering
+  std::deque<TimedSoundRecord> unlogged_;  // queued records whose start is not traced yet
+  std::vector<SoundTraceLine> ready_;      // silences traced ahead of takeLinesUpTo
+  bool sounding_ = false;                  // a traced record may still be sounding
+  uint64_t lastEndPeriod_ = 0;             // where the last traced record ends
 };
 
 }  // namespace keytoy

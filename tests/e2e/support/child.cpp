@@ -21,7 +21,8 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
   int null = open("/dev/null", O_RDWR);
   dup2(null, STDIN_FILENO);
   dup2(null, STDOUT_FILENO);
-  int err = stderrPath.empty() ? null : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int err =
+      stderrPath.empty() ? null : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(err, STDERR_FILENO);
   for (const std::string& assignment : environment) putenv(strdup(assignment.c_str()));
   std::vector<char*> argv;
@@ -32,7 +33,9 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
   _exit(127);
 }
 
-Child::~Child() { stop(); }
+Child::~Child() {
+  stop();
+}
 
 bool Child::waitForExit(int timeLimitMs, int& status) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
@@ -71,6 +74,8 @@ int shell(const std::string& command) {
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace keytoy

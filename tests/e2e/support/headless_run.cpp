@@ -7,8 +7,8 @@ namespace keytoy {
 HeadlessRun::HeadlessRun(const std::string& clock, const std::string& script,
                          std::vector<std::string> extraArgs) {
   dir.write("keys", script);
-  std::vector<std::string> args = {"--headless", "--clock", clock, "--keys", dir.file("keys"),
-                                   "--out", dir.file("out")};
+  std::vector<std::string> args = {"--headless",     "--clock", clock,          "--keys",
+                                   dir.file("keys"), "--out",   dir.file("out")};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   process = runProcess(KEYTOY_BINARY, args, std::nullopt, 30);
   trace = readLines(dir.file("out/trace.log"));
