@@ -1,8 +1,5 @@
 #include "platform/audio/wav_writer.h"
 
-#include <cstdio>
-#include <memory>
-
 namespace keytoy {
 
 namespace {
@@ -19,19 +16,8 @@ void putTag(std::vector<uint8_t>& bytes, const char (&tag)[5]) {
   bytes.insert(bytes.end(), tag, tag + 4);
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
-bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
-                    uint32_t sampleRateHz) {
-  if (samples.size() > (UINT32_MAX - kHeaderBytes) / kBytesPerSample) return false;
-  const auto dataBytes = static_cast<uint32_t>(samples.size() * kBytesPerSample);
-
+std::vector<uint8_t> header(uint32_t sampleRateHz, uint32_t dataBytes) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(kHeaderBytes + dataBytes);
   putTag(bytes, "RIFF");
   putLittleEndian(bytes, kHeaderBytes - 8 + dataBytes, 4);
   putTag(bytes, "WAVE");
@@ -45,12 +31,50 @@ bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples
   putLittleEndian(bytes, 16, 2);                              // bits per sample
   putTag(bytes, "data");
   putLittleEndian(bytes, dataBytes, 4);
-  for (int16_t sample : samples) putLittleEndian(bytes, static_cast<uint16_t>(sample), 2);
+  return bytes;
+}
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return false;
-  return std::fclose(file.release()) == 0;
+}  // namespace
+
+WavWriter::~WavWriter() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool WavWriter::open(const std::string& path, uint32_t sampleRateHz, uint64_t sampleCount) {
+  if (sampleCount > kMaxWavSamples) return false;
+  file_ = std::fopen(path.c_str(), "wb");
+  if (file_ == nullptr) return false;
+  announced_ = sampleCount;
+  std::vector<uint8_t> bytes =
+      header(sampleRateHz, static_cast<uint32_t>(sampleCount * kBytesPerSample));
+  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+  return !failed_;
+}
+
+bool WavWriter::write(const int16_t* samples, size_t count) {
+  if (file_ == nullptr || failed_) return false;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(count * kBytesPerSample);
+  for (size_t i = 0; i < count; ++i)
+    putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), kBytesPerSample);
+  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
+  written_ += count;
+  return !failed_;
+}
+
+bool WavWriter::close() {
+  if (file_ == nullptr) return false;
+  bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return closed && !failed_ && written_ == announced_;
+}
+
+bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
+                    uint32_t sampleRateHz) {
+  WavWriter writer;
+  if (!writer.open(path, sampleRateHz, samples.size())) return false;
+  writer.write(samples.data(), samples.size());
+  return writer.close();
 }
 
 }  // namespace keytoy

@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "platform/audio/speaker_renderer.h"
-#include "platform/audio/wav_writer.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_trace.h"
 
@@ -146,9 +145,9 @@ class HeadlessHost final : public Host {
     writeTraceLine(periodNow(), "end " + std::to_string(status) + " " + endReasonName(reason));
     if (outDir_.empty()) return;
     trace_.close();
-    std::vector<int16_t> samples = sound_.render(now_, kWavSampleRateHz);
-    if (!writeWavMono16(outDir_ + "/sound.wav", samples, kWavSampleRateHz))
-      message("cannot write " + outDir_ + "/sound.wav");
+    std::string problem;
+    sound_.writeWav(outDir_ + "/sound.wav", now_, kWavSampleRateHz, problem);
+    if (!problem.empty()) message(problem);
   }
 
  private:

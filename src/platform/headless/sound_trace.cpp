@@ -1,6 +1,9 @@
 #include "platform/headless/sound_trace.h"
 
+#include <algorithm>
+
 #include "platform/audio/speaker_renderer.h"
+#include "platform/audio/wav_writer.h"
 
 namespace keytoy {
 
@@ -46,7 +49,9 @@ std::vector<SoundTraceLine> SoundTrace::takeLinesUpTo(uint64_t period) {
   return lines;
 }
 
-std::vector<int16_t> SoundTrace::render(uint64_t endClocks, uint32_t sampleRateHz) const {
+bool SoundTrace::writeWav(const std::string& path, uint64_t endClocks, uint32_t sampleRateHz,
+                          std::string& problem) const {
+  constexpr size_t kPieceSamples = 1 << 16;
   SpeakerRenderer renderer(sampleRateHz);
   for (const TimelineEvent& event : events_) {
     if (event.silence)
@@ -55,9 +60,28 @@ std::vector<int16_t> SoundTrace::render(uint64_t endClocks, uint32_t sampleRateH
       renderer.add(event.record);
   }
   uint64_t count = (endClocks * sampleRateHz + kTimerHz - 1) / kTimerHz;
-  std::vector<int16_t> samples(count);
-  renderer.render(samples.data(), samples.size());
-  return samples;
+  if (count > kMaxWavSamples) {
+    problem = path + " holds only the first " +
+              std::to_string(kMaxWavSamples / sampleRateHz / 3600) + " hours of the run";
+    count = kMaxWavSamples;
+  }
+  WavWriter writer;
+  if (!writer.open(path, sampleRateHz, count)) {
+    problem = "cannot write " + path;
+    return false;
+  }
+  std::vector<int16_t> piece(kPieceSamples);
+  for (uint64_t done = 0; done < count;) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(kPieceSamples, count - done));
+    renderer.render(piece.data(), n);
+    if (!writer.write(piece.data(), n)) break;
+    done += n;
+  }
+  if (!writer.close()) {
+    problem = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace keytoy

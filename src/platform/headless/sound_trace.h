@@ -25,8 +25,11 @@ class SoundTrace {
   // the player goes idle or is silenced. Records queued later always start later, so
   // these lines are final.
   std::vector<SoundTraceLine> takeLinesUpTo(uint64_t period);
-  // Renders the timeline from time 0 to the end of the run.
-  std::vector<int16_t> render(uint64_t endClocks, uint32_t sampleRateHz) const;
+  // Renders the timeline from time 0 to the end of the run into a WAV file, a piece at
+  // a time. A run longer than a WAV file can hold keeps its first hours; false when the
+  // file cannot be written, with a one-line reason.
+  bool writeWav(const std::string& path, uint64_t endClocks, uint32_t sampleRateHz,
+                std::string& problem) const;
 
  private:
   struct TimelineEvent {
