@@ -74,7 +74,11 @@ void SdlAudio::renderFromCallback(float* out, size_t count) {
     }
   }
   renderer_.render(out, count);
-  positionClocks_.store(renderer_.positionClocks(), std::memory_order_release);
+  // The program sees the sound timeline a little ahead of what has been rendered, so
+  // that every record it queues starts far enough ahead of the render position for its
+  // first edge's band-limited ramp (which begins 15 samples early) to be rendered whole.
+  constexpr uint64_t kLookaheadClocks = kTimerHz / 1500;  // about 0.67 ms, 32 samples
+  positionClocks_.store(renderer_.positionClocks() + kLookaheadClocks, std::memory_order_release);
 }
 
 }  // namespace keytoy
