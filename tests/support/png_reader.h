@@ -1,20 +1,19 @@
-// Reads a PNG back into 0xRRGGBB pixels, for comparing pictures in tests.
+// Pictures read back from PNG files, for comparing them in tests.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/headless/png_file.h"
 
 namespace keytoy {
 
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-bool readPng(const std::string& path, RgbImage& image);
-bool writePng(const std::string& path, const RgbImage& image);
+inline bool readPng(const std::string& path, RgbImage& image) {
+  std::string ignored;
+  return readRgbPng(path, image, ignored);
+}
+inline bool writePng(const std::string& path, const RgbImage& image) {
+  std::string ignored;
+  return writeRgbPng(path, image, ignored);
+}
 
 }  // namespace keytoy

@@ -1,4 +1,4 @@
-#include "support/png_reader.h"
+#include "platform/headless/png_file.h"
 
 #include <png.h>
 
@@ -6,24 +6,31 @@
 
 namespace keytoy {
 
-bool readPng(const std::string& path, RgbImage& image) {
+bool readRgbPng(const std::string& path, RgbImage& image, std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    error = "cannot read " + path + ": " + png.message;
+    return false;
+  }
   png.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) return false;
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+    error = "cannot decode " + path + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  image.pixels.resize(rgb.size() / 3);
   for (size_t i = 0; i < image.pixels.size(); ++i)
     image.pixels[i] =
         (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
   return true;
 }
 
-bool writePng(const std::string& path, const RgbImage& image) {
+bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error) {
   std::vector<uint8_t> rgb(image.pixels.size() * 3);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     rgb[i * 3] = static_cast<uint8_t>(image.pixels[i] >> 16);
@@ -36,7 +43,12 @@ bool writePng(const std::string& path, const RgbImage& image) {
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+    error = "cannot write " + path + ": " + png.message;
+    png_image_free(&png);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace keytoy

@@ -1,0 +1,21 @@
+// Reads and writes RGB PNG files, for snapshots, icons and the tests' golden pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace keytoy {
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;  // 0xRRGGBB, row by row
+  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// False with a one-line reason when the file cannot be read or written.
+bool readRgbPng(const std::string& path, RgbImage& image, std::string& error);
+bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error);
+
+}  // namespace keytoy
