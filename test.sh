@@ -2,6 +2,7 @@
 # Installs what is missing, builds keytoy and runs every test.
 #   ./test.sh             the normal build, in build/
 #   ./test.sh --sanitize  the same tests under AddressSanitizer and UBSan, in build-sanitize/
+#   ./test.sh --tsan      the same tests under ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
@@ -16,8 +17,13 @@ case "${1:-}" in
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ;;
+  --tsan)
+    build_dir=build-tsan
+    cmake_args=(-DKEYTOY_TESTS=ON -DKEYTOY_BENCH=OFF -DKEYTOY_TSAN=ON)
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    ;;
   *)
-    echo "usage: ./test.sh [--sanitize]" >&2
+    echo "usage: ./test.sh [--sanitize | --tsan]" >&2
     exit 2
     ;;
 esac

@@ -13,7 +13,7 @@ void putLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int width) {
 }
 
 void putTag(std::vector<uint8_t>& bytes, const char (&tag)[5]) {
-  bytes.insert(bytes.end(), tag, tag + 4);
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 std::vector<uint8_t> header(uint32_t sampleRateHz, uint32_t dataBytes) {
