@@ -32,5 +32,5 @@ ensure_packages() {
   fi
 }
 
-KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
 KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils)

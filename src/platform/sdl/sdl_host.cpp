@@ -144,6 +144,10 @@ bool DesktopHost::open(std::string& error) {
   liveHost = this;
   onDisplayConnectionLost(displayConnectionLost);
   if (!options_.window) inputLock_.engage(video_.window(), nowClocks());
+  // The run starts now, with the window up: a given --clock then picks the same scenes
+  // as it does headless, however long the display took to open.
+  clock_ = DesktopClock(options_.clockCentiseconds);
+  inputLock_.checkSoon();
   return true;
 }
 
