@@ -104,8 +104,12 @@ bool XSession::up(std::string& why) const {
 }
 
 std::vector<std::string> XSession::environment(const std::vector<std::string>& more) const {
+  // Under the sanitizers, the desktop's own libraries (D-Bus, and those SDL loads) keep
+  // allocations at exit that are not the toy's; the toy's own are checked by the
+  // headless and unit tests.
   std::vector<std::string> assignments = {"DISPLAY=" + display_,
-                                          "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path()};
+                                          "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
+                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }
