@@ -33,7 +33,7 @@ ensure_packages() {
   fi
 }
 
-KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev)
+KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
 KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils desktop-file-utils
   clang-format git)
 # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack

@@ -5,13 +5,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
 #include "platform/sdl/desktop_clock.h"
+#include "platform/sdl/end_signals.h"
+#include "platform/sdl/input_lock.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/single_instance.h"
 #include "platform/sdl/standard_input.h"
 
 namespace keytoy {
@@ -63,11 +67,16 @@ class DesktopHost final : public Host {
   void requestEnd(EndReason reason);
   void soundDeviceLost();
   void release();
+  static void displayConnectionLost();
 
   DesktopOptions options_;
   DesktopClock clock_;
+  SingleInstance instance_;
+  EndSignals endSignals_;
   SdlVideo video_;
   SdlAudio audio_;
+  InputLock inputLock_;
+  uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
   StandardInput input_;
   KeyTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
@@ -81,10 +90,23 @@ class DesktopHost final : public Host {
   bool sdlUp_ = false;
 };
 
+// The host whose sound a lost display connection silences; there is one at a time.
+DesktopHost* liveHost = nullptr;
+
 bool DesktopHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
   // A close of the window is told apart from a signal, which SDL reports as a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The end signals are the host's own (end_signals.h): SDL would take SIGINT and
+  // SIGTERM but leave SIGHUP, the end of the terminal or session, to kill the toy.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!options_.window) {
+    SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
+    SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
+    // A toy that iconified itself on a loss of focus would let go of its grabs and be
+    // gone from the screen; it takes the focus back instead.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a display: ") + SDL_GetError();
     return false;
@@ -98,6 +120,19 @@ bool DesktopHost::open(std::string& error) {
     error = "cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY reach no server)";
     return false;
   }
+  // Only a window someone can see keeps keys from another copy of the toy.
+  bool visible = driverName != "offscreen" && driverName != "dummy";
+  if (visible && !instance_.acquire(instanceLockPaths(sessionEnvironmentFromProcess()))) {
+    error = "already running in this desktop session";
+    return false;
+  }
+  wakeEventType_ = SDL_RegisterEvents(1);
+  uint32_t wakeType = wakeEventType_;
+  endSignals_.install([wakeType] {
+    SDL_Event wake{};
+    wake.type = wakeType;
+    SDL_PushEvent(&wake);
+  });
   std::string reason;
   if (!video_.open(options_.window, reason)) {
     error = "cannot open a display: " + reason;
@@ -106,16 +141,38 @@ bool DesktopHost::open(std::string& error) {
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
   if (!audio_.open(reason)) message("sound is off: " + reason);
+  liveHost = this;
+  onDisplayConnectionLost(displayConnectionLost);
+  if (!options_.window) inputLock_.engage(video_.window(), nowClocks());
+  // The run starts now, with the window up: a given --clock then picks the same scenes
+  // as it does headless, however long the display took to open.
+  clock_ = DesktopClock(options_.clockCentiseconds);
+  inputLock_.checkSoon();
   return true;
 }
 
+void DesktopHost::displayConnectionLost() {
+  // The desktop session is over and nothing more can be drawn or read. The run ends as
+  // the quit key ends it, silent and with status 0; there is no way back into the
+  // program through the display library's frames, so it ends here.
+  if (liveHost) liveHost->audio_.close();
+  std::_Exit(0);
+}
+
 void DesktopHost::release() {
+  inputLock_.release();
+  if (liveHost == this) {
+    onDisplayConnectionLost(nullptr);
+    liveHost = nullptr;
+  }
+  endSignals_.uninstall();
   audio_.close();
   video_.close();
   if (sdlUp_) {
     SDL_Quit();
     sdlUp_ = false;
   }
+  instance_.release();
 }
 
 uint64_t DesktopHost::soundNowClocks() {
@@ -149,6 +206,7 @@ uint8_t DesktopHost::initialLockFlags() {
 }
 
 std::optional<EndReason> DesktopHost::endRequest() {
+  if (endSignals_.requested()) requestEnd(EndReason::Signal);
   if (!endReason_ && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks) pumpEvents();
   return endReason_;
 }
@@ -167,24 +225,38 @@ bool DesktopHost::pumpEvents() {
 
 bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
+  if (event.type == wakeEventType_) {
+    if (!endSignals_.requested()) return false;
+    requestEnd(EndReason::Signal);
+    return true;
+  }
   switch (event.type) {
     case SDL_QUIT:
-      // With quit-on-close off, SDL sends this only for SIGINT and SIGTERM.
+      // With quit-on-close off and no signal handlers of SDL's own, this is the end of
+      // the desktop session.
       requestEnd(EndReason::Signal);
       return true;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
+          // Full screen, a close request is a child's Alt+F4 that got through; only an
+          // adult's quit key ends the toy.
+          if (!options_.window) break;
           requestEnd(EndReason::Close);
           return true;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           keys_.releaseAll(translated_);
+          inputLock_.focusLost();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          inputLock_.checkSoon();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           video_.markDirty();
+          inputLock_.checkSoon();
           break;
         default:
           break;
@@ -219,8 +291,10 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
     audio_.flush();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
-    if (news) return;
+    if (endSignals_.requested()) requestEnd(EndReason::Signal);
+    if (news || endReason_) return;
     video_.presentIfDue(nowClocks());
+    inputLock_.checkIfDue(nowClocks());
 
     uint64_t now = onSoundTimeline ? soundNowClocks() : nowClocks();
     if (now >= deadline) return;
@@ -233,10 +307,10 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
     // time, so sleeping until the deadline lands within a buffer of it; the next pass
     // sleeps what is left. Waking on every buffer would cost power for nothing.
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
-    uint64_t presentAt = video_.nextPresentClocks();
-    if (presentAt != kNoDeadline) {
-      uint64_t monotonicNow = nowClocks();
-      shorten(presentAt > monotonicNow ? millisecondsCovering(presentAt - monotonicNow) : 1);
+    uint64_t monotonicNow = nowClocks();
+    for (uint64_t wakeAt : {video_.nextPresentClocks(), inputLock_.nextCheckClocks()}) {
+      if (wakeAt != kNoDeadline)
+        shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) return;

@@ -26,6 +26,7 @@ class SdlVideo {
   // Opens the window on SDL's already initialised video. False with SDL's reason.
   bool open(bool window, std::string& error);
   void close();
+  SDL_Window* window() const { return window_; }
 
   // Copies the picture; it is drawn at the next present that is due.
   void setPicture(const Picture& picture);

@@ -59,6 +59,10 @@ bool Child::running() {
   return started() && !waitForExit(0, ignored);
 }
 
+void Child::sendSignal(int signal) {
+  if (started() && !reaped_) kill(pid_, signal);
+}
+
 void Child::stop() {
   if (!started() || reaped_) return;
   kill(pid_, SIGTERM);

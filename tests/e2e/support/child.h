@@ -22,6 +22,8 @@ class Child {
   // or -1 when a signal ended it.
   bool waitForExit(int timeLimitMs, int& status);
   bool running();
+  // Sends the signal to the program if it is still running.
+  void sendSignal(int signal);
   void stop();
 
  private:

@@ -1,0 +1,99 @@
+#include "platform/sdl/input_lock.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace keytoy {
+
+namespace {
+
+// Until the grabs hold they are tried this often: a launcher or a menu that started the
+// toy may hold the keyboard for a moment after it went.
+constexpr uint64_t kRetryClocks = kTimerHz / 10;
+// Once they hold, a look this often finds a loss no event told of, for one trip to the
+// display server a second.
+constexpr uint64_t kRecheckClocks = kTimerHz;
+
+constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+void (*connectionLostHandler)() = nullptr;
+
+int onIoError(Display* /*display*/) {
+  if (connectionLostHandler) connectionLostHandler();
+  return 0;
+}
+
+}  // namespace
+
+void InputLock::engage(SDL_Window* window, uint64_t nowClocks) {
+  release();
+  window_ = window;
+  SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
+  SDL_SetWindowMouseGrab(window, SDL_TRUE);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    x11Display_ = info.info.x11.display;
+    x11Window_ = info.info.x11.window;
+  }
+  nextCheckClocks_ = 0;
+  checkIfDue(nowClocks);
+}
+
+void InputLock::release() {
+  if (!window_) return;
+  SDL_SetWindowMouseGrab(window_, SDL_FALSE);
+  SDL_SetWindowKeyboardGrab(window_, SDL_FALSE);
+  if (x11Display_) {
+    auto* display = static_cast<Display*>(x11Display_);
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+  }
+  window_ = nullptr;
+  x11Display_ = nullptr;
+  x11Window_ = 0;
+  held_ = false;
+}
+
+void InputLock::focusLost() {
+  takeFocus_ = true;
+  nextCheckClocks_ = 0;
+}
+
+void InputLock::checkIfDue(uint64_t nowClocks) {
+  if (!window_ || nowClocks < nextCheckClocks_) return;
+  if (takeFocus_) {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    takeFocus_ = false;
+  }
+  if (x11Display_) {
+    held_ = grabOnServer();
+  } else {
+    // Elsewhere (Wayland) SDL's word is all there is; asking again costs nothing.
+    if (!SDL_GetWindowKeyboardGrab(window_)) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+    if (!SDL_GetWindowMouseGrab(window_)) SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+    held_ = SDL_GetWindowKeyboardGrab(window_) && SDL_GetWindowMouseGrab(window_);
+  }
+  nextCheckClocks_ = nowClocks + (held_ ? kRecheckClocks : kRetryClocks);
+}
+
+bool InputLock::grabOnServer() {
+  // A grab the toy already holds is taken again without a change of focus, so asking
+  // is also how to learn whether it holds. The pointer is confined to the window, on
+  // whichever monitor it is, and keeps the window's (hidden) cursor.
+  auto* display = static_cast<Display*>(x11Display_);
+  Window window = x11Window_;
+  int keyboard = XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+  int pointer = XGrabPointer(display, window, True, kPointerEvents, GrabModeAsync, GrabModeAsync,
+                             window, None, CurrentTime);
+  return keyboard == GrabSuccess && pointer == GrabSuccess;
+}
+
+void onDisplayConnectionLost(void (*handler)()) {
+  connectionLostHandler = handler;
+  XSetIOErrorHandler(handler ? onIoError : nullptr);
+}
+
+}  // namespace keytoy

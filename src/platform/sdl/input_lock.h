@@ -1,0 +1,55 @@
+// The lock of full-screen mode: the keyboard and the pointer held by the toy's window,
+// so that no key reaches the window manager or another program and the pointer stays
+// hidden inside the window. SDL asks for the grabs; on X11 the lock also asks the server
+// itself whether they hold (SDL does not check), takes them again until they do, and
+// after a loss of focus raises the window and takes the focus back. SDL-free header.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/host.h"
+
+struct SDL_Window;
+
+namespace keytoy {
+
+class InputLock {
+ public:
+  InputLock() = default;
+  InputLock(const InputLock&) = delete;
+  InputLock& operator=(const InputLock&) = delete;
+  ~InputLock() { release(); }
+
+  // Takes the keyboard and the pointer for the window and keeps them until release().
+  void engage(SDL_Window* window, uint64_t nowClocks);
+  void release();
+  bool engaged() const { return window_ != nullptr; }
+
+  // The window lost the focus: take it back, and the grabs with it, at the next check.
+  void focusLost();
+  // The window was shown or got the focus: look at the grabs at the next check.
+  void checkSoon() { nextCheckClocks_ = 0; }
+
+  // The monotonic clock of the next check; kNoDeadline when not engaged.
+  uint64_t nextCheckClocks() const { return engaged() ? nextCheckClocks_ : kNoDeadline; }
+  // Checks the grabs if a check is due, and takes them again where they do not hold.
+  void checkIfDue(uint64_t nowClocks);
+  // Whether both grabs held at the last check.
+  bool held() const { return held_; }
+
+ private:
+  bool grabOnServer();
+
+  SDL_Window* window_ = nullptr;
+  void* x11Display_ = nullptr;  // the X connection SDL drew the window on; null elsewhere
+  unsigned long x11Window_ = 0;
+  uint64_t nextCheckClocks_ = 0;
+  bool held_ = false;
+  bool takeFocus_ = false;
+};
+
+// On X11, the end of the connection to the display (the desktop session ended) calls
+// the handler, which must not return, instead of Xlib's own exit with status 1.
+void onDisplayConnectionLost(void (*handler)());
+
+}  // namespace keytoy

@@ -1,0 +1,94 @@
+#include "platform/sdl/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace keytoy {
+
+namespace {
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// A display name as a file name part: letters, digits, '-' and '.' kept, the rest '_'.
+std::string fileNamePart(const std::string& name) {
+  std::string part;
+  for (char c : name) {
+    bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '.';
+    part += kept ? c : '_';
+  }
+  return part;
+}
+
+// "host:0.1" is screen 1 of display 0 on host; the session is the display, "host:0".
+std::string withoutScreen(const std::string& display) {
+  size_t colon = display.rfind(':');
+  if (colon == std::string::npos) return display;
+  size_t dot = display.find('.', colon);
+  return dot == std::string::npos ? display : display.substr(0, dot);
+}
+
+}  // namespace
+
+SessionEnvironment sessionEnvironmentFromProcess() {
+  SessionEnvironment environment;
+  environment.runtimeDir = environmentValue("XDG_RUNTIME_DIR");
+  environment.x11Display = environmentValue("DISPLAY");
+  environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+  environment.uid = getuid();
+  return environment;
+}
+
+std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment) {
+  std::string prefix;
+  if (!environment.runtimeDir.empty() && environment.runtimeDir[0] == '/') {
+    prefix = environment.runtimeDir + "/keytoy-";
+  } else {
+    prefix = "/tmp/keytoy-" + std::to_string(environment.uid) + "-";
+  }
+  std::vector<std::string> paths;
+  if (!environment.x11Display.empty())
+    paths.push_back(prefix + "x11-" + fileNamePart(withoutScreen(environment.x11Display)) +
+                    ".lock");
+  if (!environment.waylandDisplay.empty())
+    paths.push_back(prefix + "wayland-" + fileNamePart(environment.waylandDisplay) + ".lock");
+  return paths;
+}
+
+bool SingleInstance::acquire(const std::vector<std::string>& paths) {
+  release();
+  for (const std::string& path : paths) {
+    // No following of links: in /tmp another user could point the name elsewhere.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) continue;
+    int locked = 0;
+    do {
+      locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      bool taken = errno == EWOULDBLOCK;
+      close(fd);
+      if (!taken) continue;
+      release();
+      return false;
+    }
+    fds_.push_back(fd);
+  }
+  return true;
+}
+
+void SingleInstance::release() {
+  // The files stay: removing one while another copy opens it would let two copies lock
+  // two different files of the same name.
+  for (int fd : fds_) close(fd);
+  fds_.clear();
+}
+
+}  // namespace keytoy

@@ -1,0 +1,49 @@
+// One toy per desktop session. A copy started while another runs full screen would sit
+// hidden behind it and keep eating keys, so a second copy is refused. Each copy holds an
+// flock on a lock file named after the session's display for as long as it runs; the
+// kernel lets go of the lock when the process ends in any way, so a file left behind by
+// a crashed run does not keep the next one out. SDL-free.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace keytoy {
+
+// What names the desktop session and where its lock files go, as the environment says.
+struct SessionEnvironment {
+  std::string runtimeDir;      // XDG_RUNTIME_DIR: the user's own folder, cleared at logout
+  std::string x11Display;      // DISPLAY
+  std::string waylandDisplay;  // WAYLAND_DISPLAY
+  uid_t uid = 0;
+};
+
+SessionEnvironment sessionEnvironmentFromProcess();
+
+// The lock files of the session: one per display the environment names (a session with
+// both an X display and a Wayland display locks both, so that copies started under
+// either meet). In XDG_RUNTIME_DIR when that is an absolute path; else in /tmp, with the
+// user id in the name so that users do not lock each other out. An X display names its
+// screen or not (":0" and ":0.0" are one session).
+std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment);
+
+class SingleInstance {
+ public:
+  SingleInstance() = default;
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+  ~SingleInstance() { release(); }
+
+  // Takes every lock file. False, holding none, when another copy holds one of them. A
+  // lock file that cannot be made at all (an unwritable folder) is passed over: a toy
+  // that does not start is worse than a second copy.
+  bool acquire(const std::vector<std::string>& paths);
+  void release();
+
+ private:
+  std::vector<int> fds_;
+};
+
+}  // namespace keytoy

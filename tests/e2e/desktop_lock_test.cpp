@@ -1,0 +1,266 @@
+// The full-screen toy on a virtual desktop with a window manager, driven by key presses
+// as a person makes them and read back from the screen: what it shows, that a child's
+// escapes do not get out, and that an adult's do.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "e2e/support/child.h"
+#include "e2e/support/headless_run.h"
+#include "e2e/support/x_session.h"
+#include "platform/host.h"
+
+namespace keytoy {
+namespace {
+
+// The screen of the session: 5:4, so the 4:3 picture has bars above and below.
+constexpr int kScreenWidthPixels = 1280;
+constexpr int kScreenHeightPixels = 1024;
+constexpr int kPictureHeightPixels = kScreenWidthPixels * 3 / 4;
+constexpr int kPictureTopPixels = (kScreenHeightPixels - kPictureHeightPixels) / 2;
+
+constexpr uint32_t kBlack = 0x000000, kRed = 0xAA0000, kCyan = 0x00AAAA, kWhite = 0xFFFFFF;
+
+// The screen pixel at the centre of picture pixel (x, y)'s rectangle on the screen.
+uint32_t pictureSample(const RgbImage& screen, int x, int y) {
+  int screenX = (2 * x + 1) * kScreenWidthPixels / (2 * kScreenWidth);
+  int screenY = kPictureTopPixels + (2 * y + 1) * kPictureHeightPixels / (2 * kScreenHeight);
+  return screen.at(screenX, screenY);
+}
+
+int countLines(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class DesktopLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = XSession::missingTools(); !missing.empty())
+      GTEST_SKIP() << missing << " is needed";
+    session_ = std::make_unique<XSession>(kScreenWidthPixels, kScreenHeightPixels);
+    std::string why;
+    ASSERT_TRUE(session_->up(why)) << why;
+  }
+
+  std::unique_ptr<Child> startToy(std::vector<std::string> args,
+                                  const std::string& audioDriver = "dummy") {
+    return session_->startToy(args, dir_.file("stderr"), {"SDL_AUDIODRIVER=" + audioDriver});
+  }
+  std::string toyStderr() { return readFile(dir_.file("stderr")); }
+
+  // The picture's box and background, as the scenes of the box family draw them.
+  bool showsBox(uint32_t boxRgb, uint32_t backgroundRgb) {
+    RgbImage last;
+    return session_->waitForScreen(
+        [&](const RgbImage& s) {
+          return pictureSample(s, 160, 100) == boxRgb && pictureSample(s, 10, 10) == backgroundRgb;
+        },
+        5000, last);
+  }
+
+  std::unique_ptr<XSession> session_;
+  TempDir dir_;
+};
+
+TEST_F(DesktopLock, FirstSceneFillsTheScreenAt4To3AndMatchesTheHeadlessPicture) {
+  // The red face stands still after its first second; the headless run shows it then.
+  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
+  ASSERT_EQ(headless.process.status, 0) << headless.process.err;
+  RgbImage face = headless.snap("face");
+  ASSERT_EQ(face.width, kScreenWidth);
+  uint32_t background = face.at(0, 0);
+
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  int wrong = 0;
+  std::string first;
+  auto matches = [&](const RgbImage& screen) {
+    wrong = 0;
+    first.clear();
+    auto differ = [&](const char* where, int x, int y, uint32_t got, uint32_t want) {
+      if (got == want) return;
+      if (wrong++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s (%d, %d) is %06X, not %06X", where, x, y, got, want);
+        first = text;
+      }
+    };
+    // The bars above and below the picture show its background colour.
+    for (int y = 0; y < kScreenHeightPixels; ++y) {
+      if (y >= kPictureTopPixels && y < kPictureTopPixels + kPictureHeightPixels) continue;
+      for (int x = 0; x < kScreenWidthPixels; ++x)
+        differ("border", x, y, screen.at(x, y), background);
+    }
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        differ("picture", x, y, pictureSample(screen, x, y), face.at(x, y));
+    return wrong == 0;
+  };
+  RgbImage last;
+  EXPECT_TRUE(session_->waitForScreen(matches, 5000, last))
+      << wrong << " pixels differ, first " << first << "; " << toyStderr();
+  EXPECT_TRUE(toy->running());
+}
+
+TEST_F(DesktopLock, KeysAdvanceTheScenesButNotDuringAPause) {
+  // The boxes scene: a cyan square on red; a press turns it red on black and pauses
+  // half a second, throwing presses away; the next press after it flashes the screen.
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:01.00"});
+  ASSERT_TRUE(showsBox(kCyan, kRed)) << toyStderr();
+  sleepMs(700);           // the scene's first pause is over
+  session_->keys("a b");  // b comes 60 ms after a, inside the pause a starts
+  ASSERT_TRUE(showsBox(kRed, kBlack));
+  RgbImage last;
+  auto flashing = [](const RgbImage& screen) { return pictureSample(screen, 10, 10) == kWhite; };
+  EXPECT_FALSE(session_->waitForScreen(flashing, 1200, last)) << "b was not thrown away";
+  session_->keys("c");
+  EXPECT_TRUE(session_->waitForScreen(flashing, 3000, last)) << "c did not advance the scene";
+  EXPECT_TRUE(toy->running());
+}
+
+// The escapes children find, each pressed at the full-screen toy.
+TEST_F(DesktopLock, WindowManagerKeysLeaveTheToyInFrontAndTheKeyboardWithIt) {
+  session_->showOtherWindow();
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  unsigned long window = session_->toyWindow();
+  ASSERT_NE(window, 0u) << toyStderr();
+  for (int i = 0; i < 100 && session_->activeWindow() != window; ++i) sleepMs(50);
+  ASSERT_EQ(session_->activeWindow(), window);
+
+  for (const char* escape : {"alt+Tab", "alt+F4", "alt+space", "super", "Super_L+d",
+                             "ctrl+alt+Left", "ctrl+alt+Right"}) {
+    session_->keys(escape);
+    sleepMs(300);
+    ASSERT_TRUE(toy->running()) << escape;
+    EXPECT_EQ(session_->toyWindow(), window) << escape << ": the window is gone";
+    EXPECT_EQ(session_->activeWindow(), window) << escape << ": another window is active";
+    EXPECT_FALSE(session_->keyboardCanBeGrabbed()) << escape << ": the keyboard is free";
+    // Nothing of the window manager or the other window shows over the toy: its bars
+    // show one colour in both corners.
+    RgbImage screen = session_->screenshot();
+    EXPECT_EQ(screen.at(0, 0), screen.at(kScreenWidthPixels - 1, kScreenHeightPixels - 1))
+        << escape;
+  }
+}
+
+TEST_F(DesktopLock, TakesTheKeyboardOnceAnotherProgramLetsGoAndStaysInFrontOfNewWindows) {
+  // A menu or launcher that started the toy may still hold the keyboard for a moment.
+  ASSERT_TRUE(session_->grabKeyboard());
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  unsigned long window = session_->toyWindow();
+  ASSERT_NE(window, 0u) << toyStderr();
+  sleepMs(300);
+  session_->releaseKeyboard();
+  bool free = true;
+  for (int i = 0; i < 40 && free; ++i) {
+    sleepMs(50);
+    free = session_->keyboardCanBeGrabbed();
+  }
+  EXPECT_FALSE(free) << "the toy did not take the keyboard when it was let go";
+
+  // A new window of another program takes the focus; the toy takes it back.
+  session_->showOtherWindow();
+  sleepMs(800);
+  EXPECT_EQ(session_->activeWindow(), window);
+  EXPECT_FALSE(session_->keyboardCanBeGrabbed());
+  RgbImage screen = session_->screenshot();
+  EXPECT_EQ(screen.at(0, 0), screen.at(kScreenWidthPixels - 1, kScreenHeightPixels - 1));
+  EXPECT_TRUE(toy->running());
+}
+
+// The same checks see a toy in a window give way: the lock is what keeps the keys.
+TEST_F(DesktopLock, InAWindowTheWindowManagerAndOtherProgramsGetTheKeys) {
+  session_->showOtherWindow();
+  std::unique_ptr<Child> toy = startToy({"--window", "--clock", "12:00:00.00"});
+  unsigned long window = session_->toyWindow();
+  ASSERT_NE(window, 0u) << toyStderr();
+  for (int i = 0; i < 100 && session_->activeWindow() != window; ++i) sleepMs(50);
+  ASSERT_EQ(session_->activeWindow(), window);
+  EXPECT_TRUE(session_->keyboardCanBeGrabbed());
+  session_->keys("alt+Tab");
+  for (int i = 0; i < 40 && session_->activeWindow() == window; ++i) sleepMs(50);
+  EXPECT_NE(session_->activeWindow(), window);
+}
+
+TEST_F(DesktopLock, CtrlAltQEndsItDuringATuneButNotWithNumLockOn) {
+  // The star scene plays a six-second tune from the start.
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"});
+  ASSERT_TRUE(toy->running()) << toyStderr();
+  sleepMs(1500);
+  session_->keys("Num_Lock ctrl+alt+q");
+  sleepMs(500);
+  ASSERT_TRUE(toy->running()) << "Ctrl+Alt+Q with NumLock on must be an ordinary press";
+  session_->keys("Num_Lock ctrl+alt+q");
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(toyStderr(), "");
+}
+
+TEST_F(DesktopLock, FullScreenIgnoresACloseRequestWhichEndsAWindow) {
+  for (bool inWindow : {false, true}) {
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    std::unique_ptr<Child> toy = startToy(args);
+    unsigned long window = session_->toyWindow();
+    ASSERT_NE(window, 0u) << toyStderr();
+    session_->askToClose(window);
+    int status = -1;
+    bool ended = toy->waitForExit(inWindow ? 3000 : 700, status);
+    EXPECT_EQ(ended, inWindow) << (inWindow ? "in a window" : "full screen");
+    if (ended) {
+      EXPECT_EQ(status, 0);
+    }
+  }
+}
+
+TEST_F(DesktopLock, EndSignalsAndTheEndOfTheSessionEndItWithStatusZero) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"});
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    toy->sendSignal(signal);
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(3000, status)) << "signal " << signal;
+    EXPECT_EQ(status, 0) << "signal " << signal;
+  }
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"});
+  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+  session_->endServer();
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "the end of the X server";
+  EXPECT_EQ(status, 0) << toyStderr();
+}
+
+TEST_F(DesktopLock, WithoutASoundDeviceItRunsSilentlyAndSaysSoOnce) {
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"}, "nonexistent");
+  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+  sleepMs(500);
+  session_->keys("space");
+  sleepMs(300);
+  session_->keys("ctrl+alt+q");
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status));
+  EXPECT_EQ(status, 0);
+  std::string said = toyStderr();
+  EXPECT_EQ(countLines(said), 1) << said;
+  EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
+}
+
+TEST_F(DesktopLock, ASecondCopyIsRefusedWithOneLine) {
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+  for (const char* mode : {"", "--window"}) {
+    std::vector<std::string> args;
+    if (*mode) args.push_back(mode);
+    ProcessResult second = runProcess(KEYTOY_BINARY, args, std::nullopt, 20,
+                                      session_->environment({"SDL_AUDIODRIVER=dummy"}));
+    EXPECT_EQ(second.status, 1) << mode;
+    EXPECT_EQ(second.err, "keytoy: already running in this desktop session\n") << mode;
+  }
+  EXPECT_TRUE(toy->running());
+  EXPECT_FALSE(session_->keyboardCanBeGrabbed());
+}
+
+}  // namespace
+}  // namespace keytoy

@@ -1,0 +1,233 @@
+#include "e2e/support/x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace keytoy {
+
+namespace {
+
+constexpr int kStartLimitMs = 10000;
+constexpr int kPollMs = 30;
+
+Display* asDisplay(void* connection) {
+  return static_cast<Display*>(connection);
+}
+
+// The first long of a root window property, 0 when it is not set.
+unsigned long rootWindowProperty(Display* display, const char* name) {
+  Atom property = XInternAtom(display, name, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long value = 0;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    value = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+}  // namespace
+
+std::string commandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string XSession::missingTools() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
+    if (shell(std::string("command -v ") + tool + " >/dev/null") != 0) return tool;
+  }
+  return "";
+}
+
+XSession::XSession(int widthPixels, int heightPixels) {
+  // The server picks a free display number and tells it through file descriptor 3.
+  std::string screen = std::to_string(widthPixels) + "x" + std::to_string(heightPixels) + "x24";
+  xvfb_ = std::make_unique<Child>(
+      "sh", std::vector<std::string>{"-c", "exec Xvfb -displayfd 3 -screen 0 " + screen +
+                                               " -nolisten tcp 3>" + dir_.file("display")});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string number = readFile(dir_.file("display"));
+    if (!number.empty() && number.back() == '\n') {
+      display_ = ":" + number.substr(0, number.size() - 1);
+      break;
+    }
+    sleepMs(kPollMs);
+  }
+  if (display_.empty()) {
+    failure_ = "Xvfb did not start";
+    return;
+  }
+  connection_ = XOpenDisplay(display_.c_str());
+  if (!connection_) {
+    failure_ = "cannot connect to Xvfb on " + display_;
+    return;
+  }
+  // The window manager's own settings, not the user's.
+  windowManager_ = std::make_unique<Child>(
+      "openbox", std::vector<std::string>{},
+      std::vector<std::string>{"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + dir_.file("config")},
+      dir_.file("openbox.log"));
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (rootWindowProperty(asDisplay(connection_), "_NET_SUPPORTING_WM_CHECK") != 0) return;
+    sleepMs(kPollMs);
+  }
+  failure_ = "openbox did not start: " + readFile(dir_.file("openbox.log"));
+}
+
+XSession::~XSession() {
+  if (connection_) XCloseDisplay(asDisplay(connection_));
+  otherProgram_.reset();
+  windowManager_.reset();
+  xvfb_.reset();
+}
+
+bool XSession::up(std::string& why) const {
+  why = failure_;
+  return failure_.empty();
+}
+
+std::vector<std::string> XSession::environment(const std::vector<std::string>& more) const {
+  // Under the sanitizers, the desktop's own libraries (D-Bus, and those SDL loads) keep
+  // allocations at exit that are not the toy's; the toy's own are checked by the
+  // headless and unit tests.
+  std::vector<std::string> assignments = {"DISPLAY=" + display_,
+                                          "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
+                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+  assignments.insert(assignments.end(), more.begin(), more.end());
+  return assignments;
+}
+
+std::unique_ptr<Child> XSession::startToy(const std::vector<std::string>& args,
+                                          const std::string& stderrPath,
+                                          const std::vector<std::string>& moreEnvironment) {
+  auto toy = std::make_unique<Child>(KEYTOY_BINARY, args, environment(moreEnvironment), stderrPath);
+  shell("DISPLAY=" + display_ +
+        " timeout 10 xdotool search --sync --onlyvisible --name '^keytoy$'" + " >/dev/null 2>&1");
+  return toy;
+}
+
+unsigned long XSession::toyWindow() {
+  std::string id = commandOutput("DISPLAY=" + display_ +
+                                 " xdotool search --onlyvisible --name '^keytoy$' 2>/dev/null");
+  return id.empty() ? 0 : std::stoul(id.substr(0, id.find('\n')));
+}
+
+unsigned long XSession::activeWindow() {
+  return rootWindowProperty(asDisplay(connection_), "_NET_ACTIVE_WINDOW");
+}
+
+void XSession::keys(const std::string& sequence) {
+  shell("DISPLAY=" + display_ + " xdotool key --delay 60 " + sequence);
+}
+
+RgbImage XSession::screenshot() {
+  Display* display = asDisplay(connection_);
+  XWindowAttributes root{};
+  XGetWindowAttributes(display, DefaultRootWindow(display), &root);
+  RgbImage image;
+  XImage* shot =
+      XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(root.width),
+                static_cast<unsigned>(root.height), AllPlanes, ZPixmap);
+  if (!shot) return image;
+  image.width = root.width;
+  image.height = root.height;
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  // The server's 24-bit true colour keeps red, green and blue in that order.
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      image.pixels[static_cast<size_t>(y) * image.width + x] =
+          static_cast<uint32_t>(XGetPixel(shot, x, y) & 0xFFFFFF);
+  XDestroyImage(shot);
+  return image;
+}
+
+bool XSession::pollScreen(bool (*check)(const RgbImage&, const void*), const void* context,
+                          int timeLimitMs, RgbImage& last) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+  for (;;) {
+    last = screenshot();
+    if (check(last, context)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    sleepMs(kPollMs);
+  }
+}
+
+bool XSession::keyboardCanBeGrabbed() {
+  bool got = grabKeyboard();
+  if (got) releaseKeyboard();
+  return got;
+}
+
+bool XSession::grabKeyboard() {
+  Display* display = asDisplay(connection_);
+  int result = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                             GrabModeAsync, CurrentTime);
+  XSync(display, False);
+  return result == GrabSuccess;
+}
+
+void XSession::releaseKeyboard() {
+  Display* display = asDisplay(connection_);
+  XUngrabKeyboard(display, CurrentTime);
+  XSync(display, False);
+}
+
+void XSession::askToClose(unsigned long window) {
+  Display* display = asDisplay(connection_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
+
+void XSession::showOtherWindow() {
+  // A program of its own: closing it must not end the test's connection.
+  otherProgram_ = std::make_unique<Child>(
+      "xmessage", std::vector<std::string>{"-geometry", "400x300+0+0", "another program"},
+      std::vector<std::string>{"DISPLAY=" + display_});
+  shell("DISPLAY=" + display_ +
+        " timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$'" + " >/dev/null 2>&1");
+}
+
+void XSession::movePointer(int x, int y, int& atX, int& atY) {
+  shell("DISPLAY=" + display_ + " xdotool mousemove " + std::to_string(x) + " " +
+        std::to_string(y));
+  Display* display = asDisplay(connection_);
+  Window rootWindow = 0, child = 0;
+  int windowX = 0, windowY = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &rootWindow, &child, &atX, &atY, &windowX,
+                &windowY, &mask);
+}
+
+void XSession::endServer() {
+  if (connection_) XCloseDisplay(asDisplay(connection_));
+  connection_ = nullptr;
+  otherProgram_.reset();
+  xvfb_.reset();
+  windowManager_.reset();
+}
+
+}  // namespace keytoy

@@ -1,0 +1,93 @@
+// A desktop session of its own for an end-to-end test: a virtual X server on a display
+// number it picks itself (so that tests running side by side never meet), a window
+// manager with its usual key bindings, and a connection of the test's own through which
+// it reads the screen and acts as a second program would.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child.h"
+#include "support/png_reader.h"
+#include "support/process.h"
+
+namespace keytoy {
+
+class XSession {
+ public:
+  // An empty name means that what the session needs is missing (see missingTools()).
+  XSession(int widthPixels, int heightPixels);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  // What this machine lacks for a session; empty when all is there.
+  static std::string missingTools();
+  // False, with the reason, when the server or the window manager did not come up.
+  bool up(std::string& why) const;
+
+  const std::string& display() const { return display_; }
+  // The environment for a program of this session: its display, no Wayland display and
+  // a runtime folder of its own.
+  std::vector<std::string> environment(const std::vector<std::string>& more = {}) const;
+
+  // Starts the toy with stderr into the given file and waits until its window is shown.
+  std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
+                                  const std::string& stderrPath,
+                                  const std::vector<std::string>& moreEnvironment = {});
+  // The shown window called keytoy; 0 when there is none.
+  unsigned long toyWindow();
+  // The window the window manager calls active; 0 when none.
+  unsigned long activeWindow();
+
+  // Presses keys as xdotool names them, "ctrl+alt+q Num_Lock", one after another.
+  void keys(const std::string& sequence);
+  // The whole screen as it is shown.
+  RgbImage screenshot();
+  // Polls the screen until the check holds or the time limit passes; the last screenshot
+  // is left in last.
+  template <typename Check>
+  bool waitForScreen(Check check, int timeLimitMs, RgbImage& last);
+
+  // As a second program: tries to take the keyboard, and gives it back at once if it
+  // got it. True when it got it.
+  bool keyboardCanBeGrabbed();
+  // As a launcher or a menu does: holds the keyboard until releaseKeyboard().
+  bool grabKeyboard();
+  void releaseKeyboard();
+  // As a window manager does when its close button or Alt+F4 is used.
+  void askToClose(unsigned long window);
+  // Shows a window of another program, for the window manager to switch to.
+  void showOtherWindow();
+  // Where the pointer is, after moving it to (x, y).
+  void movePointer(int x, int y, int& atX, int& atY);
+
+  // Ends the X server, as the end of the desktop session does.
+  void endServer();
+
+ private:
+  bool pollScreen(bool (*check)(const RgbImage&, const void*), const void* context, int timeLimitMs,
+                  RgbImage& last);
+
+  TempDir dir_;
+  std::string display_;
+  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> windowManager_;
+  std::unique_ptr<Child> otherProgram_;
+  void* connection_ = nullptr;  // the test's own Display*
+  std::string failure_;
+};
+
+template <typename Check>
+bool XSession::waitForScreen(Check check, int timeLimitMs, RgbImage& last) {
+  auto call = [](const RgbImage& image, const void* context) {
+    return (*static_cast<const Check*>(context))(image);
+  };
+  return pollScreen(call, &check, timeLimitMs, last);
+}
+
+// What a command printed on stdout, without the last newline.
+std::string commandOutput(const std::string& command);
+
+}  // namespace keytoy
