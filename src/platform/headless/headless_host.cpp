@@ -136,7 +136,10 @@ class HeadlessHost final : public Host {
 
   void keyRead(const std::string& key) override {
     std::string line = "read";
-    for (char c : key) line += " " + std::to_string(static_cast<unsigned char>(c));
+    for (char c : key) {
+      line += ' ';
+      line += std::to_string(static_cast<unsigned char>(c));
+    }
     writeTraceLine(periodNow(), line);
   }
 

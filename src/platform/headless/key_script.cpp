@@ -27,7 +27,7 @@ const std::map<std::string, KeyName>& keyNames() {
     for (int d = 1; d <= 9; ++d) m[std::to_string(d)] = {static_cast<uint8_t>(0x01 + d), false};
     m["0"] = {0x0B, false};
     for (int f = 1; f <= 10; ++f)
-      m["f" + std::to_string(f)] = {static_cast<uint8_t>(0x3A + f), false};
+      m[std::string("f").append(std::to_string(f))] = {static_cast<uint8_t>(0x3A + f), false};
     m["f11"] = {0x57, false};
     m["f12"] = {0x58, false};
     m["space"] = {0x39, false};
