@@ -12,6 +12,7 @@ namespace keytoy {
 namespace {
 
 constexpr int kStartLimitMs = 10000;
+constexpr int kWindowManagerLimitMs = 60000;
 constexpr int kPollMs = 30;
 
 Display* asDisplay(void* connection) {
@@ -85,10 +86,44 @@ XSession::XSession(int widthPixels, int heightPixels) {
       std::vector<std::string>{"DISPLAY=" + display_, "XDG_CONFIG_HOME=" + dir_.file("config")},
       dir_.file("openbox.log"));
   while (std::chrono::steady_clock::now() < deadline) {
-    if (rootWindowProperty(asDisplay(connection_), "_NET_SUPPORTING_WM_CHECK") != 0) return;
+    if (rootWindowProperty(asDisplay(connection_), "_NET_SUPPORTING_WM_CHECK") != 0) break;
     sleepMs(kPollMs);
   }
-  failure_ = "openbox did not start: " + readFile(dir_.file("openbox.log"));
+  // openbox announces itself before it manages windows; a window mapped in between,
+  // while a test holds the keyboard, can stay unmanaged. So wait until it frames one,
+  // which on a loaded machine can take a good while.
+  auto framingDeadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kWindowManagerLimitMs);
+  if (!windowManagerFramesWindows(framingDeadline))
+    failure_ = "openbox did not start: " + readFile(dir_.file("openbox.log"));
+}
+
+bool XSession::windowManagerFramesWindows(std::chrono::steady_clock::time_point deadline) {
+  // A map request that reaches openbox while it is still starting is lost for good, so
+  // each probe window gets a second or so before a fresh one is tried.
+  constexpr int kProbePolls = 1000 / kPollMs;
+  Display* display = asDisplay(connection_);
+  Window root = DefaultRootWindow(display);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(display, probe);
+    XFlush(display);
+    bool framed = false;
+    for (int i = 0; i < kProbePolls && !framed; ++i) {
+      Window rootReturn = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) != 0) {
+        if (children) XFree(children);
+        framed = parent != root;
+      }
+      if (!framed) sleepMs(kPollMs);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    if (framed) return true;
+  }
+  return false;
 }
 
 XSession::~XSession() {

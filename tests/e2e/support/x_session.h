@@ -4,6 +4,7 @@
 // it reads the screen and acts as a second program would.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ class XSession {
  private:
   bool pollScreen(bool (*check)(const RgbImage&, const void*), const void* context, int timeLimitMs,
                   RgbImage& last);
+  bool windowManagerFramesWindows(std::chrono::steady_clock::time_point deadline);
 
   TempDir dir_;
   std::string display_;
