@@ -21,7 +21,7 @@ struct Chooser {
 
   void seed(uint32_t centiseconds) {
     float seconds = static_cast<float>(centiseconds / 100.0);
-    double widened = seconds;
+    auto widened = static_cast<double>(seconds);
     uint64_t bits = 0;
     std::memcpy(&bits, &widened, sizeof bits);
     uint32_t w = static_cast<uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
