@@ -3,16 +3,10 @@
 #include <algorithm>
 
 #include "loop/scene_loop.h"
+#include "platform/time_of_day.h"
 #include "services/reset.h"
 
 namespace keytoy {
-
-namespace {
-constexpr uint64_t kCentisecondsPerDay = 8640000;
-uint64_t centisecondsAt(uint64_t clocks) {
-  return clocks * 100 / kTimerHz;
-}
-}  // namespace
 
 void FakeHost::pressAt(uint64_t atClocks, uint8_t scanCode, bool extended) {
   keyAt(atClocks, scanCode, true, extended);
@@ -49,14 +43,11 @@ std::optional<EndReason> FakeHost::endRequest() {
 }
 
 uint32_t FakeHost::timeOfDayCentiseconds() {
-  return static_cast<uint32_t>((clockStartCentiseconds + centisecondsAt(now)) %
-                               kCentisecondsPerDay);
+  return centisecondsAfter(clockStartCentiseconds, now);
 }
 
 uint64_t FakeHost::nextClockStepClocks() {
-  // The first clock at which the hundredths count moves on.
-  uint64_t next = centisecondsAt(now) + 1;
-  return (next * kTimerHz + 99) / 100;
+  return nextCentisecondStepClocks(now);
 }
 
 void FakeHost::waitUntil(uint64_t deadlineClocks) {

@@ -6,30 +6,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 
 #include "platform/audio/speaker_renderer.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_trace.h"
+#include "platform/time_of_day.h"
 
 namespace keytoy {
 
 namespace {
 
-constexpr uint64_t kCentisecondsPerDay = 8640000;
 // Without --until, a run goes on this long after the script's last event.
 constexpr uint64_t kDefaultRunOnClocks = 60 * kTimerHz;
 constexpr uint32_t kWavSampleRateHz = 48000;
-
-uint32_t realTimeOfDayCentiseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return static_cast<uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                               now.tv_nsec / 10000000);
-}
 
 // A terminal or a character device such as /dev/null is the console; a file or a pipe
 // is redirected input whose bytes are key presses.
@@ -43,7 +33,7 @@ class HeadlessHost final : public Host {
  public:
   HeadlessHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
       : script_(std::move(script)), useStdin_(useStdin) {
-    clockStartCentiseconds_ = options.clockCentiseconds.value_or(realTimeOfDayCentiseconds());
+    clockStartCentiseconds_ = options.clockCentiseconds.value_or(localTimeOfDayCentiseconds());
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
     untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
     if (options.outDir) outDir_ = *options.outDir;
@@ -100,13 +90,9 @@ class HeadlessHost final : public Host {
 
   uint64_t nowClocks() override { return now_; }
   uint32_t timeOfDayCentiseconds() override {
-    return static_cast<uint32_t>((clockStartCentiseconds_ + now_ * 100 / kTimerHz) %
-                                 kCentisecondsPerDay);
+    return centisecondsAfter(clockStartCentiseconds_, now_);
   }
-  uint64_t nextClockStepClocks() override {
-    uint64_t next = now_ * 100 / kTimerHz + 1;
-    return (next * kTimerHz + 99) / 100;
-  }
+  uint64_t nextClockStepClocks() override { return nextCentisecondStepClocks(now_); }
 
   void waitUntil(uint64_t deadlineClocks) override {
     for (;;) {

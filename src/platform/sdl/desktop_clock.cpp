@@ -14,7 +14,6 @@ namespace {
 constexpr uint64_t kNanosecondsPerSecond = 1000000000;
 constexpr uint64_t kMicrosecondsPerSecond = 1000000;
 constexpr uint64_t kMicrosecondsPerCentisecond = 10000;
-constexpr uint64_t kCentisecondsPerSecond = 100;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kMaxWaitMilliseconds = INT32_MAX;
 
@@ -36,16 +35,6 @@ int32_t millisecondsCovering(uint64_t clocks) {
   return static_cast<int32_t>(milliseconds);
 }
 
-uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks) {
-  uint64_t elapsed = elapsedClocks * kCentisecondsPerSecond / kTimerHz;
-  return static_cast<uint32_t>((startCentiseconds + elapsed) % kCentisecondsPerDay);
-}
-
-uint64_t nextCentisecondStepClocks(uint64_t clocks) {
-  uint64_t next = clocks * kCentisecondsPerSecond / kTimerHz + 1;
-  return (next * kTimerHz + kCentisecondsPerSecond - 1) / kCentisecondsPerSecond;
-}
-
 DesktopClock::DesktopClock(std::optional<uint32_t> startCentiseconds)
     : startCentiseconds_(startCentiseconds) {}
 
@@ -57,14 +46,7 @@ uint64_t DesktopClock::nowClocks() const {
 
 uint32_t DesktopClock::timeOfDayCentiseconds() const {
   if (startCentiseconds_) return centisecondsAfter(*startCentiseconds_, nowClocks());
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  uint32_t seconds =
-      static_cast<uint32_t>((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59));
-  uint32_t hundredths = static_cast<uint32_t>(now.tv_nsec / 10000000);
-  return seconds * 100 + hundredths;
+  return localTimeOfDayCentiseconds();
 }
 
 uint64_t DesktopClock::nextClockStepClocks() const {

@@ -7,19 +7,14 @@
 #include <cstdint>
 #include <optional>
 
-namespace keytoy {
+#include "platform/time_of_day.h"
 
-constexpr uint32_t kCentisecondsPerDay = 8640000;
+namespace keytoy {
 
 // Exact conversions, rounded down unless the name says otherwise.
 uint64_t clocksFromNanoseconds(uint64_t nanoseconds);
 // Milliseconds, rounded up, that cover the given clocks; at most INT32_MAX.
 int32_t millisecondsCovering(uint64_t clocks);
-// The time of day a clock that showed startCentiseconds shows elapsedClocks later.
-uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);
-// The first clock after the given one at which a clock counting hundredths from clock
-// 0 steps on.
-uint64_t nextCentisecondStepClocks(uint64_t clocks);
 
 class DesktopClock {
  public:

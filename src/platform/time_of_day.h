@@ -1,0 +1,20 @@
+// The time of day in hundredths of a second, as every back end keeps it: the system's
+// local time, or one that starts at a given value and runs on with elapsed timer clocks.
+#pragma once
+
+#include <cstdint>
+
+namespace keytoy {
+
+constexpr uint32_t kCentisecondsPerDay = 8640000;
+
+// The system's local time of day, 0..8639999.
+uint32_t localTimeOfDayCentiseconds();
+// The time of day a clock that showed startCentiseconds shows elapsedClocks later,
+// wrapping at midnight.
+uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);
+// The first clock after the given one at which a clock counting hundredths from clock
+// 0 steps on.
+uint64_t nextCentisecondStepClocks(uint64_t clocks);
+
+}  // namespace keytoy
