@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/audio/kaiser_window.h"
 #include "platform/audio/speaker_renderer.h"
 
 namespace keytoy {
@@ -21,17 +22,6 @@ namespace {
 constexpr uint32_t kRateHz = 48000;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kAudibleHz = 20000.0;
-
-double besselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 200 && term > 1e-17 * sum; ++k) {
-    const double half = x / (2.0 * k);
-    term *= half * half;
-    sum += term;
-  }
-  return sum;
-}
 
 void fft(std::vector<std::complex<double>>& a) {
   const size_t n = a.size();
@@ -67,7 +57,7 @@ double aliasLevelDb(const std::vector<double>& samples, double f0) {
   const double beta = 20.0;
   for (size_t i = 0; i < n; ++i) {
     const double r = 2.0 * static_cast<double>(i) / static_cast<double>(n - 1) - 1.0;
-    spectrum[i] = samples[i] * besselI0(beta * std::sqrt(1.0 - r * r)) / besselI0(beta);
+    spectrum[i] = samples[i] * kaiserWindow(r, beta);
   }
   fft(spectrum);
   const double binHz = static_cast<double>(kRateHz) / static_cast<double>(n);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/audio/kaiser_window.h"
+
 namespace keytoy {
 
 namespace {
@@ -37,24 +39,13 @@ constexpr size_t kPad = kTaps;
 
 constexpr double kPi = 3.14159265358979323846;
 
-double besselI0(double x) {
-  double sum = 1.0;
-  double term = 1.0;
-  for (int k = 1; k < 64 && term > 1e-17 * sum; ++k) {
-    const double half = x / (2.0 * k);
-    term *= half * half;
-    sum += term;
-  }
-  return sum;
-}
-
 // The windowed sinc impulse at x samples from the edge; it integrates to about one.
 double impulse(double x) {
   const double r = x / kHalfWidth;
   if (r <= -1.0 || r >= 1.0) return 0.0;
   const double u = 2.0 * kCutoffPerSample * x;
   const double sinc = u == 0.0 ? 1.0 : std::sin(kPi * u) / (kPi * u);
-  const double window = besselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / besselI0(kKaiserBeta);
+  const double window = kaiserWindow(r, kKaiserBeta);
   return 2.0 * kCutoffPerSample * sinc * window;
 }
 
