@@ -3,6 +3,7 @@
 #   ./test.sh             the normal build, in build/
 #   ./test.sh --sanitize  the same tests under AddressSanitizer and UBSan, in build-sanitize/
 #   ./test.sh --tsan      the same tests under ThreadSanitizer, in build-tsan/
+# KEYTOY_WERROR=ON makes every warning an error, as CI builds.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
@@ -29,6 +30,7 @@ case "${1:-}" in
 esac
 
 ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
-cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
+cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" -DKEYTOY_WERROR="${KEYTOY_WERROR:-OFF}" \
+  >/dev/null
 ninja -C "$build_dir"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)" --timeout 300

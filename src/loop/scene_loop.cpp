@@ -2,15 +2,17 @@
 
 #include <cmath>
 
-#include "loop/pacing.h"
+#include "platform/scan_codes.h"
 #include "scenes/scenes.h"
+#include "services/clock_random.h"
 #include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/pacing.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
 namespace {
-SceneLoopState gSceneLoop;
-
 constexpr int kQuitTrap = 16;
 constexpr int kQuitFlags = kFlagCtrl | kFlagAlt;
 
@@ -33,13 +35,6 @@ constexpr SceneEntry kScenes[] = {
 constexpr SceneNumber kSceneCount = 9;
 }  // namespace
 
-SceneLoopState& sceneLoopState() {
-  return gSceneLoop;
-}
-void resetSceneLoop() {
-  gSceneLoop = SceneLoopState{};
-}
-
 void installQuitKey() {
   defineKeyTrap(kQuitTrap, kQuitFlags, kScanQ);
   bindKeyTrap(kQuitTrap, endProgram);
@@ -50,7 +45,7 @@ void keytoyMain() {
   setCurrentProcedure("main");
   installQuitKey();
   seedRandom(static_cast<double>(readClock()));
-  gSceneLoop.lastScene = 0;
+  machine().sceneLoop.lastScene = 0;
   pollEvents();
   sceneLoop();
 }
@@ -74,8 +69,8 @@ SceneNumber pickScene() {
   double exact = static_cast<double>(randomUnit()) * 9.0 + 1.0;
   auto n = static_cast<SceneNumber>(std::floor(exact));
   // A repeat is pushed to the next number; after scene 9 that is the empty pass.
-  if (n == gSceneLoop.lastScene) n = static_cast<SceneNumber>(n + 1);
-  gSceneLoop.lastScene = n;
+  if (n == machine().sceneLoop.lastScene) n = static_cast<SceneNumber>(n + 1);
+  machine().sceneLoop.lastScene = n;
   return n;
 }
 

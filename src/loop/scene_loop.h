@@ -8,12 +8,6 @@ namespace keytoy {
 using SceneNumber = int16_t;
 constexpr SceneNumber kNoScene = 10;  // the empty pass after scene 9 picks itself again
 
-struct SceneLoopState {
-  SceneNumber lastScene = 0;
-};
-SceneLoopState& sceneLoopState();
-void resetSceneLoop();
-
 // Start-up, then the scene loop; never returns.
 void keytoyMain();
 void installQuitKey();

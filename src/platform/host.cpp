@@ -29,37 +29,8 @@ const char* endReasonName(EndReason reason) {
   return "unknown";
 }
 
-namespace {
-Host* gHost = nullptr;
-}  // namespace
-
-Host& host() {
-  return *gHost;
-}
-void installHost(Host* newHost) {
-  gHost = newHost;
-}
-
-void Host::endProcess(int status, EndReason reason) {
-  throw ProgramExit{status, reason};
-}
-
 void Host::message(const std::string& text) {
   std::fprintf(stderr, "keytoy: %s\n", text.c_str());
-}
-
-RunResult runProgram(Host& runHost, void (*entry)()) {
-  Host* previous = gHost;
-  installHost(&runHost);
-  RunResult result;
-  try {
-    entry();
-  } catch (const ProgramExit& exit) {
-    result = RunResult{exit.status, exit.reason};
-  }
-  runHost.shutDown(result.status, result.reason);
-  installHost(previous);
-  return result;
 }
 
 }  // namespace keytoy

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/scan_codes.h"
+
 namespace keytoy {
 
 // Time is counted in timer clocks, the 1193182 Hz input of the PC's interval timer, so
@@ -20,11 +22,46 @@ constexpr uint64_t kNoDeadline = UINT64_MAX;
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
 
+enum class EndReason : uint8_t {
+  Quit,      // the quit key, or endProgram called by the program
+  Break,     // the break end after Ctrl+Break
+  InputEnd,  // redirected standard input ran out
+  Error,     // a run-time error
+  Until,     // the headless run reached its time limit
+  Close,     // the desktop asked the window to close
+  Signal,    // the process was asked to terminate
+};
+const char* endReasonName(EndReason reason);
+
 // One key going down or up, as the PC keyboard reports it in scan code set 1.
 struct KeyEvent {
+  KeyEvent() = default;
+  KeyEvent(uint8_t scan, bool isExtended, bool isDown)
+      : scanCode(scan), extended(isExtended), down(isDown) {}
+
   uint8_t scanCode = 0;   // make code without its prefix byte, 0x01..0x7F
   bool extended = false;  // the key was preceded by an 0xE0 or 0xE1 prefix byte
   bool down = true;
+  // The NumLock and CapsLock states (kLockFlags) the keyboard's own lights showed just
+  // before this key, where the host can see them. The toy then follows the lights, so
+  // that what an adult sees decides whether the quit key quits.
+  std::optional<uint8_t> lockFlags;
+};
+
+// What the host has to say to the program: a key, or a request from outside to end the
+// run (a window close, a signal, a time limit). A host that has been asked to end says
+// so at every later call too.
+struct HostInput {
+  enum class Kind : uint8_t { Key, EndRequest } kind = Kind::Key;
+  KeyEvent key;
+  EndReason endReason{};
+};
+
+// Whether a person sits at standard input and output. Redirected standard input (a file
+// or a pipe) stands in for the keyboard.
+struct Console {
+  bool input = true;
+  bool output = true;
 };
 
 // What the screen shows: a ColorIndex (0..3) per pixel and, for each ColorIndex, the
@@ -49,17 +86,6 @@ struct TimedSoundRecord {
   uint16_t divisor = 0;  // the speaker sounds 1193182 / divisor Hz
 };
 
-enum class EndReason : uint8_t {
-  Quit,      // the quit key, or endProgram called by the program
-  Break,     // the break end after Ctrl+Break
-  InputEnd,  // redirected standard input ran out
-  Error,     // a run-time error
-  Until,     // the headless run reached its time limit
-  Close,     // the desktop asked the window to close
-  Signal,    // the process was asked to terminate
-};
-const char* endReasonName(EndReason reason);
-
 // What the standard input delivers when it is not the console.
 enum class InputByte : int { None = -1, End = -2 };
 
@@ -80,17 +106,15 @@ class Host {
   // Lets time pass until the sound timeline reaches the deadline or an event arrives.
   virtual void waitForSound(uint64_t deadlineSoundClocks) { waitUntil(deadlineSoundClocks); }
 
-  // Keys in, oldest first; false when none is waiting.
-  virtual bool nextKeyEvent(KeyEvent& event) = 0;
-  // The lock states (NumLock 0x20, CapsLock 0x40 of the flag byte) at start.
+  // Keys and end requests in, oldest first; false when nothing is waiting.
+  virtual bool nextInput(HostInput& input) = 0;
+  // The lock states (kLockFlags) at start. Asked once, when the run starts.
   virtual uint8_t initialLockFlags() { return 0; }
+  // Asked once, when the run starts.
+  virtual Console console() { return Console{}; }
   // Standard input that is not the console: a byte, None when nothing has arrived yet,
-  // End at its end. Only called when inputIsConsole() is false.
-  virtual bool inputIsConsole() { return true; }
-  virtual bool outputIsConsole() { return true; }
+  // End at its end. Only called when console().input is false.
   virtual InputByte readInputByte() { return InputByte::End; }
-  // A request from outside to end the run (a window close, a signal, a time limit).
-  virtual std::optional<EndReason> endRequest() = 0;
 
   // Time.
   virtual uint64_t nowClocks() = 0;              // monotonic, from 0 at the start of the run
@@ -104,33 +128,11 @@ class Host {
   // Trace of what the program read, for recordings; most hosts ignore it.
   virtual void keyRead(const std::string& /*key*/) {}
 
-  // Ends the run with the given status. Never returns: it unwinds to runProgram(),
-  // which shuts the host down (shutDown below) and returns the status.
-  [[noreturn]] void endProcess(int status, EndReason reason);
   // A message for the user that is not part of the picture (stderr on the desktop).
   virtual void message(const std::string& text);
-  // Called once by runProgram when the run is over, before it returns: the host writes
-  // what it records, restores the display and lets go of the devices.
+  // Called once when the run is over: the host writes what it records, restores the
+  // display and lets go of the devices.
   virtual void shutDown(int /*status*/, EndReason /*reason*/) {}
 };
-
-// The host the services talk to. Exactly one is installed while the program runs.
-Host& host();
-void installHost(Host* host);
-
-// Thrown only by Host::endProcess and caught only by runProgram.
-struct ProgramExit {
-  int status = 0;
-  EndReason reason = EndReason::Quit;
-};
-
-// Runs the program's entry point on the given host and returns its exit status, with
-// the host shut down. The caller resets the services first when runs must not share
-// state (tests).
-struct RunResult {
-  int status = 0;
-  EndReason reason = EndReason::Quit;
-};
-RunResult runProgram(Host& host, void (*entry)());
 
 }  // namespace keytoy

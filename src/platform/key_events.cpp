@@ -1,23 +1,19 @@
 #include "platform/key_events.h"
 
-namespace keytoy {
+#include "platform/scan_codes.h"
 
-namespace {
-constexpr uint8_t kScanCtrl = 0x1D;
-constexpr uint8_t kScanNumLockKey = 0x45;
-constexpr uint8_t kScanScrollLockKey = 0x46;
-}  // namespace
+namespace keytoy {
 
 void appendPauseKeyEvents(bool ctrlHeld, std::vector<KeyEvent>& events) {
   if (ctrlHeld) {
-    events.push_back({kScanScrollLockKey, true, true});
-    events.push_back({kScanScrollLockKey, true, false});
+    events.push_back({kScanScrollLock, true, true});
+    events.push_back({kScanScrollLock, true, false});
     return;
   }
   events.push_back({kScanCtrl, true, true});
-  events.push_back({kScanNumLockKey, false, true});
+  events.push_back({kScanNumLock, false, true});
   events.push_back({kScanCtrl, true, false});
-  events.push_back({kScanNumLockKey, false, false});
+  events.push_back({kScanNumLock, false, false});
 }
 
 }  // namespace keytoy

@@ -1,8 +1,7 @@
 // Scenes built from solid boxes: a square that changes colour and flashes the
 // background, and a box that slides down the diagonal and back.
-#include "loop/pacing.h"
 #include "scenes/scenes.h"
-#include "services/keyboard.h"
+#include "services/pacing.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
 

@@ -1,8 +1,8 @@
 // Scenes built from filled circles: concentric discs that grow and change colour, and
 // four balls dropped one after another.
-#include "loop/pacing.h"
 #include "scenes/scenes.h"
 #include "services/circle_fill.h"
+#include "services/pacing.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
 

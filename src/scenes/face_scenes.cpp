@@ -2,9 +2,9 @@
 // nose filled.
 #include <cmath>
 
-#include "loop/pacing.h"
 #include "scenes/scenes.h"
 #include "services/circle_fill.h"
+#include "services/pacing.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
 

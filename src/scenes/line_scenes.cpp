@@ -1,10 +1,10 @@
 // Scenes drawn with straight lines: a random closed zig-zag and a filled triangle.
 #include <cmath>
 
-#include "loop/pacing.h"
 #include "scenes/scenes.h"
 #include "services/circle_fill.h"
-#include "services/keyboard.h"
+#include "services/clock_random.h"
+#include "services/pacing.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
 

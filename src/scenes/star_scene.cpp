@@ -1,8 +1,8 @@
 // A solid green pentagram on black, with a two-phrase tune in background mode.
-#include "loop/pacing.h"
 #include "scenes/scenes.h"
 #include "services/circle_fill.h"
 #include "services/music.h"
+#include "services/pacing.h"
 #include "services/screen.h"
 
 namespace keytoy {

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "services/keyboard.h"
+#include "services/run_control.h"
 #include "services/screen.h"
 
 namespace keytoy {
@@ -90,16 +90,6 @@ bool setPixelIfOnScreen(int x, int y, ColorIndex c) {
   return true;
 }
 
-// The radius line goes through the ordinary clipping, so a centre or an end off the
-// screen still draws the part of the line that is on it. The ends are kept in 32 bits:
-// a large radius can put the end beyond the 16-bit range of a point.
-void drawRadiusLine(int cx, int cy, int px, int py, ColorIndex c) {
-  int32_t x1 = cx, y1 = cy, x2 = px, y2 = py;
-  if (!clipLine(x1, y1, x2, y2)) return;
-  drawLinePixels(Point16{static_cast<int16_t>(x1), static_cast<int16_t>(y1)},
-                 Point16{static_cast<int16_t>(x2), static_cast<int16_t>(y2)}, c);
-}
-
 struct Offset {
   int dx = 0;
   int dy = 0;
@@ -172,7 +162,7 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
       bool atEndLine = arc.endLine && index == arc.endIndex;
       if (atStartLine || atEndLine) {
         bool& drawn = atStartLine ? startLineDrawn : endLineDrawn;
-        if (!drawn) drawRadiusLine(x, y, ox, oy, c);
+        if (!drawn) drawClippedLine({x, y, ox, oy}, c);
         drawn = true;
         continue;
       }
@@ -187,7 +177,7 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
     }
     ++px;
   }
-  screen().lastPoint = Point16{x, y};
+  setLastPoint(Point16{x, y});
   pollEvents();
 }
 
@@ -280,7 +270,7 @@ void drawCircle(int16_t x, int16_t y, float radius, int color, Arc arc, float as
 
 void paintArea(int16_t x, int16_t y, int paintColor, int borderColor) {
   requireGraphicsMode("paintArea");
-  screen().lastPoint = Point16{x, y};
+  setLastPoint(Point16{x, y});
   Fill fill;
   fill.paint = drawingColor(paintColor);
   fill.border = borderColor == kDefaultColor ? fill.paint : drawingColor(borderColor);

@@ -1,6 +1,10 @@
 // The one operating-system call the program makes: DOS function 0Ch with AL = 0, which
 // empties the type-ahead buffer and reads nothing. Any other call is refused.
+#include "services/interrupt.h"
+
 #include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
@@ -22,7 +26,7 @@ void callInterrupt(int& number, const RegisterRecord& in, RegisterRecord& out) {
   } else if (number == kDosInterrupt && in.ax == kFlushTypeAheadAx) {
     // Redirected standard input has no type-ahead buffer to empty: its bytes are
     // presses that a flush does not discard.
-    if (host().inputIsConsole()) emptyKeyQueue();
+    if (machine().keyboard.inputIsConsole) emptyKeyQueue();
     out = in;
     out.flags = in.flags & kLoadableFlags;
   } else {

@@ -3,6 +3,7 @@
 // 0 followed by its extended code; a press the BIOS makes no keystroke of reads as "".
 #include <array>
 
+#include "platform/scan_codes.h"
 #include "services/keyboard.h"
 
 namespace keytoy {

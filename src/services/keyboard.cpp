@@ -2,22 +2,21 @@
 // traps, the break and pause requests and the KeyQueue, and the non-blocking key read.
 #include "services/keyboard.h"
 
+#include <utility>
+
+#include "platform/scan_codes.h"
+#include "services/machine.h"
+#include "services/run_control.h"
+
 namespace keytoy {
 
 namespace {
 
-KeyboardState gKeyboard;
-
-// Set-1 make codes of the modifier and lock keys.
-constexpr uint8_t kScanCtrl = 0x1D;
-constexpr uint8_t kScanLeftShift = 0x2A;
-constexpr uint8_t kScanRightShift = 0x36;
-constexpr uint8_t kScanAlt = 0x38;
-constexpr uint8_t kScanCapsLock = 0x3A;
-constexpr uint8_t kScanInsert = 0x52;  // the grey key, or keypad 0 without NumLock
-
 constexpr uint8_t kHeldFlags = kFlagShift | kFlagCtrl | kFlagAlt;
-constexpr uint8_t kLockFlags = kFlagNumLock | kFlagCapsLock;
+
+KeyboardState& state() {
+  return machine().keyboard;
+}
 
 bool isShiftKey(const KeyEvent& event) {
   return event.scanCode == kScanLeftShift || event.scanCode == kScanRightShift;
@@ -41,7 +40,7 @@ bool actsAsInsert(const KeyEvent& event, uint8_t shiftFlags) {
 // handling swallows, so a modifier can never stick. The extended Shift codes are the
 // fake shifts some keyboards send around grey keys; they are not keys.
 void trackModifier(const KeyEvent& event) {
-  KeyboardState& k = gKeyboard;
+  KeyboardState& k = state();
   switch (event.scanCode) {
     case kScanLeftShift:
       if (!event.extended) k.leftShiftDown = event.down;
@@ -78,10 +77,10 @@ uint8_t trapFlags(uint8_t shiftFlags) {
 
 bool trapPress(uint8_t shiftFlags, uint8_t scanCode) {
   uint8_t flags = trapFlags(shiftFlags);
-  for (KeyTrap& trap : gKeyboard.traps) {
+  for (KeyTrap& trap : state().traps) {
     if (trap.defined && trap.enabled && trap.shiftFlags == flags && trap.scanCode == scanCode) {
       trap.pending = true;
-      gKeyboard.attention = true;
+      state().attention = true;
       return true;
     }
   }
@@ -89,14 +88,14 @@ bool trapPress(uint8_t shiftFlags, uint8_t scanCode) {
 }
 
 void markResume() {
-  gKeyboard.resumeMark = true;
-  gKeyboard.attention = true;
+  state().resumeMark = true;
+  state().attention = true;
 }
 
 // The normal handling: lock keys toggle, modifiers and locks stop here, any other key
 // is a press for the KeyQueue.
 void normalHandling(const KeyEvent& event, uint8_t shiftFlags) {
-  KeyboardState& k = gKeyboard;
+  KeyboardState& k = state();
   if (isModifierKey(event)) return;
   if (isLockKey(event)) {
     if (event.scanCode == kScanCapsLock) k.flags ^= kFlagCapsLock;
@@ -110,17 +109,14 @@ void normalHandling(const KeyEvent& event, uint8_t shiftFlags) {
 
 }  // namespace
 
-KeyboardState& keyboard() {
-  return gKeyboard;
-}
-
-void resetKeyboard() {
-  gKeyboard = KeyboardState{};
-  gKeyboard.flags = host().initialLockFlags() & kLockFlags;
-}
-
 void keyEvent(const KeyEvent& event) {
-  KeyboardState& k = gKeyboard;
+  KeyboardState& k = state();
+  // Where the host sees the keyboard's lights, they are the lock states: a lock key
+  // that the toy swallowed (in a pause) still toggled the light, and the quit rule is
+  // about what the adult sees.
+  if (event.lockFlags) {
+    k.flags = static_cast<uint8_t>((k.flags & ~kLockFlags) | (*event.lockFlags & kLockFlags));
+  }
   // A press's ShiftFlags are the flags as they stood before the key.
   auto shiftFlags = static_cast<uint8_t>(k.flags | (event.extended ? kFlagExtended : 0));
   trackModifier(event);
@@ -162,7 +158,7 @@ void keyEvent(const KeyEvent& event) {
 }
 
 void queuePress(const KeyPress& press) {
-  KeyboardState& k = gKeyboard;
+  KeyboardState& k = state();
   // A full type-ahead buffer drops the press, as the PC's does.
   if (k.queueCount == kKeyQueueCapacity) return;
   k.queue[(k.queueFirst + k.queueCount) % kKeyQueueCapacity] = press;
@@ -170,7 +166,7 @@ void queuePress(const KeyPress& press) {
 }
 
 bool takePress(KeyPress& press) {
-  KeyboardState& k = gKeyboard;
+  KeyboardState& k = state();
   if (k.queueCount == 0) return false;
   press = k.queue[k.queueFirst];
   k.queueFirst = (k.queueFirst + 1) % kKeyQueueCapacity;
@@ -179,17 +175,16 @@ bool takePress(KeyPress& press) {
 }
 
 void emptyKeyQueue() {
-  gKeyboard.queueFirst = 0;
-  gKeyboard.queueCount = 0;
+  state().queueFirst = 0;
+  state().queueCount = 0;
 }
 
 std::string readKey() {
-  collectKeys();
+  collectInput();
   std::string text;
-  if (!host().inputIsConsole()) {
-    // Redirected standard input stands in for the keyboard: each byte is a press.
+  if (!state().inputIsConsole) {
     InputByte byte = host().readInputByte();
-    if (byte == InputByte::End) endProgramBecause(EndReason::InputEnd);
+    if (byte == InputByte::End) endRun(EndReason::InputEnd);
     if (byte != InputByte::None) text = std::string(1, static_cast<char>(byte));
   } else {
     // Presses without a reading are used up on the way to the next one that has one.
@@ -207,7 +202,7 @@ namespace {
 
 KeyTrap& trapNumbered(int n, const char* operation) {
   if (n < kFirstKeyTrap || n > kLastKeyTrap) raiseError(RunError::IllegalFunctionCall, operation);
-  return gKeyboard.traps[static_cast<size_t>(n - kFirstKeyTrap)];
+  return state().traps[static_cast<size_t>(n - kFirstKeyTrap)];
 }
 
 }  // namespace
@@ -228,6 +223,37 @@ void bindKeyTrap(int n, TrapHandler handler) {
 
 void enableKeyTrap(int n) {
   trapNumbered(n, "enableKeyTrap").enabled = true;
+}
+
+// ---- Marks -----------------------------------------------------------------------
+
+KeyMarks takeKeyMarks() {
+  KeyboardState& k = state();
+  KeyMarks marks;
+  if (!std::exchange(k.attention, false)) return marks;
+  for (size_t i = 0; i < k.traps.size(); ++i) {
+    KeyTrap& trap = k.traps[i];
+    if (!trap.pending || trap.held) continue;
+    trap.pending = false;
+    if (trap.enabled && trap.handler != nullptr) marks.traps[i] = true;
+  }
+  marks.breakRequest = std::exchange(k.breakMark, false);
+  if (std::exchange(k.pauseMark, false)) k.paused = true;
+  if (std::exchange(k.resumeMark, false)) k.paused = false;
+  return marks;
+}
+
+bool keyboardPaused() {
+  return state().paused;
+}
+
+void runTrapHandler(int index) {
+  KeyboardState& k = state();
+  KeyTrap& trap = k.traps[static_cast<size_t>(index)];
+  trap.held = true;
+  trap.handler();
+  trap.held = false;
+  if (trap.pending) k.attention = true;
 }
 
 }  // namespace keytoy

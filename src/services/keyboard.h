@@ -1,5 +1,6 @@
-// The keyboard, key traps, the step boundary, the orderly end, the time-of-day clock and
-// the random generator: the services behind the scene loop's key handling and pacing.
+// The keyboard: what each key event does to the flags, the key traps, the break and
+// pause requests and the KeyQueue, and the non-blocking key read. The watch only
+// records; run control acts on its marks at the step boundary.
 #pragma once
 
 #include <array>
@@ -9,23 +10,6 @@
 #include "platform/host.h"
 
 namespace keytoy {
-
-// ---- Keyboard state -------------------------------------------------------------
-
-// ShiftFlags, the PC keyboard flag byte as it stood before a key went down.
-constexpr uint8_t kFlagRightShift = 0x01;
-constexpr uint8_t kFlagLeftShift = 0x02;
-constexpr uint8_t kFlagShift = 0x03;  // either Shift key sets both bits in a trap
-constexpr uint8_t kFlagCtrl = 0x04;
-constexpr uint8_t kFlagAlt = 0x08;
-constexpr uint8_t kFlagNumLock = 0x20;
-constexpr uint8_t kFlagCapsLock = 0x40;
-constexpr uint8_t kFlagExtended = 0x80;  // the key followed an 0xE0 or 0xE1 prefix
-
-// Set-1 make codes the services need by name.
-constexpr uint8_t kScanQ = 0x10;
-constexpr uint8_t kScanNumLock = 0x45;
-constexpr uint8_t kScanScrollLock = 0x46;  // Break with Ctrl
 
 struct KeyPress {
   uint8_t scanCode = 0;
@@ -65,28 +49,21 @@ struct KeyboardState {
   bool leftCtrlDown = false, rightCtrlDown = false;
   bool leftAltDown = false, rightAltDown = false;
   std::array<KeyTrap, kKeyTrapCount> traps{};
-  // Marks set when a key goes down, acted on at the next step boundary.
+  // Marks set when a key goes down, taken at the next step boundary.
   bool attention = false;
   bool breakMark = false;
   bool pauseMark = false;
   bool resumeMark = false;
   bool paused = false;
-  bool ending = false;  // the program is ending: no further handler runs
-  // Named in a run-time error's place; the loop sets it to the running scene.
-  const char* currentProcedure = nullptr;
+  // Redirected standard input stands in for the keyboard: each byte is a press.
+  bool inputIsConsole = true;
 };
-
-KeyboardState& keyboard();
-void resetKeyboard();  // also takes the lock states from the host
 
 // ---- Keys in ----------------------------------------------------------------------
 
 // The key-down algorithm for one event from the host: trap match, break, pause, the
 // paused state, then the normal handling that updates the flags and queues a press.
 void keyEvent(const KeyEvent& event);
-// Takes every event the host has waiting through keyEvent, and acts on the host's
-// end requests at once.
-void collectKeys();
 // The KeyQueue's normal handling of a press, and its translation to text.
 void queuePress(const KeyPress& press);
 bool takePress(KeyPress& press);
@@ -98,58 +75,25 @@ std::string translatePress(const KeyPress& press);
 // its next byte, and its end ends the program.
 std::string readKey();
 
-// ---- Key traps and the step boundary ---------------------------------------------
+// ---- Key traps -------------------------------------------------------------------
 
 void defineKeyTrap(int n, int flags, int scanCode);
 void bindKeyTrap(int n, TrapHandler handler);
 void enableKeyTrap(int n);
 
-// The step boundary: acts on trap marks, break and pause requests.
-void pollEvents();
-// Lets host time pass until the deadline or an event, showing the picture first and
-// collecting keys after. Every wait of the core goes through here or waitForSoundUntil.
-void waitForHost(uint64_t deadlineClocks);
-void waitForSoundUntil(uint64_t deadlineSoundClocks);
+// ---- Marks, for the step boundary ---------------------------------------------------
 
-// ---- The end ---------------------------------------------------------------------
-
-[[noreturn]] void endProgram();
-[[noreturn]] void endProgramBecause(EndReason reason);
-// The break end: "*Break*", then "Hit any key to return to system" and one key.
-[[noreturn]] void breakEnd();
-
-enum class RunError : uint8_t {
-  IllegalFunctionCall = 5,
-  Overflow = 6,
-  OutOfMemory = 7,
+// What the watch marked since it was last asked.
+struct KeyMarks {
+  std::array<bool, kKeyTrapCount> traps{};  // enabled traps with a handler, pressed
+  bool breakRequest = false;
 };
-const char* runErrorMessage(RunError error);
-// Ends the program with the error's message and the place of the failing step.
-[[noreturn]] void raiseError(RunError error, const char* operation);
-// The procedure running now, named in an error's place ("in paintArea, StarScene").
-void setCurrentProcedure(const char* name);
-
-// ---- Clock and random numbers -----------------------------------------------------
-
-float readClock();  // seconds since local midnight, in the clock's steps
-// The monotonic time at which readClock() will next change.
-uint64_t nextClockStep();
-
-struct RandomState {
-  uint32_t value = 327680;  // 24 bits
-};
-RandomState& randomState();
-void resetRandom();
-void seedRandom(double v);
-float randomUnit();
-
-// ---- The operating system --------------------------------------------------------
-
-struct RegisterRecord {
-  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, flags = 0;
-};
-// Only interrupt 0x21 function 0x0C with AL = 0 (empty the type-ahead buffer) is done
-// here; a number above 255 is set to -1 and issues nothing; anything else is refused.
-void callInterrupt(int& number, const RegisterRecord& in, RegisterRecord& out);
+// Takes and clears the marks in one step, and switches the paused state on a pause or
+// resume mark. A trap whose handler is running keeps its mark until it returns.
+KeyMarks takeKeyMarks();
+bool keyboardPaused();
+// Runs the handler of trap kFirstKeyTrap + index, holding the trap meanwhile; presses
+// of it that come while it runs are marked for a later boundary.
+void runTrapHandler(int index);
 
 }  // namespace keytoy

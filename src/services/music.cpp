@@ -5,14 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/run_control.h"
 #include "services/tone_player.h"
 
 namespace keytoy {
 
 namespace {
 
-MusicState gMusic;
+MusicState& state() {
+  return machine().music;
+}
 
 constexpr int kMinTempo = 32, kMaxTempo = 255;
 constexpr int kMinLength = 1, kMaxLength = 64;
@@ -90,7 +93,7 @@ int readNumber(Cursor& cursor, int low, int high) {
 // The units of a note of the given length, with the dots that follow it. A ";" ends the
 // element before any dots.
 int64_t noteUnits(Cursor& cursor, int length, bool ended) {
-  int64_t units = kLengthDividend / (int64_t{gMusic.tempo} * length);
+  int64_t units = kLengthDividend / (int64_t{state().tempo} * length);
   if (ended) return units;
   // Each dot adds half of what the one before it added.
   int64_t added = units;
@@ -117,7 +120,7 @@ void queueRest(int64_t units) {
 void queueNote(int octave, int semitone, int64_t units) {
   uint16_t divisor = toneDivisor(frequencyHz(octave, semitone));
   int64_t toneUnits = units;
-  switch (gMusic.articulation) {
+  switch (state().articulation) {
     case Articulation::Normal:
       toneUnits = std::max<int64_t>(7 * units / 8, 1);
       break;
@@ -129,7 +132,7 @@ void queueNote(int octave, int semitone, int64_t units) {
   }
   queueSound(SoundKind::Tone, static_cast<uint32_t>(toneUnits), divisor);
   int64_t gapUnits = 0;
-  switch (gMusic.articulation) {
+  switch (state().articulation) {
     case Articulation::Normal:
       gapUnits = units / 8;
       break;
@@ -155,7 +158,7 @@ void playLetter(Cursor& cursor, int letter) {
     --semitone;
   }
   bool ended = take(cursor, ';');
-  int length = gMusic.defaultLength;
+  int length = state().defaultLength;
   int64_t given = 0;
   // The length after a note is plain digits: a sign there would be an accidental.
   if (!ended && readDigits(cursor, given)) {
@@ -163,12 +166,12 @@ void playLetter(Cursor& cursor, int letter) {
     if (given != 0) length = static_cast<int>(given);
     ended = take(cursor, ';');
   }
-  queueNote(gMusic.octave, semitone, noteUnits(cursor, length, ended));
+  queueNote(state().octave, semitone, noteUnits(cursor, length, ended));
 }
 
 void playNumberedNote(Cursor& cursor) {
   int number = readNumber(cursor, 0, kMaxNoteNumber);
-  int64_t units = noteUnits(cursor, gMusic.defaultLength, take(cursor, ';'));
+  int64_t units = noteUnits(cursor, state().defaultLength, take(cursor, ';'));
   if (number == 0) {
     queueRest(units);
   } else {
@@ -191,13 +194,13 @@ void playPause(Cursor& cursor) {
 void setOption(Cursor& cursor) {
   switch (peek(cursor)) {
     case 'N':
-      gMusic.articulation = Articulation::Normal;
+      state().articulation = Articulation::Normal;
       break;
     case 'L':
-      gMusic.articulation = Articulation::Legato;
+      state().articulation = Articulation::Legato;
       break;
     case 'S':
-      gMusic.articulation = Articulation::Staccato;
+      state().articulation = Articulation::Staccato;
       break;
     case 'F':
       setPlayMode(PlayMode::Foreground);
@@ -229,19 +232,19 @@ void playElement(Cursor& cursor, int c) {
       setOption(cursor);
       return;
     case '<':
-      gMusic.octave = std::max(gMusic.octave - 1, kMinOctave);
+      state().octave = std::max(state().octave - 1, kMinOctave);
       return;
     case '>':
-      gMusic.octave = std::min(gMusic.octave + 1, kMaxOctave);
+      state().octave = std::min(state().octave + 1, kMaxOctave);
       return;
     case 'O':
-      gMusic.octave = readNumber(cursor, kMinOctave, kMaxOctave);
+      state().octave = readNumber(cursor, kMinOctave, kMaxOctave);
       break;
     case 'L':
-      gMusic.defaultLength = readNumber(cursor, kMinLength, kMaxLength);
+      state().defaultLength = readNumber(cursor, kMinLength, kMaxLength);
       break;
     case 'T':
-      gMusic.tempo = readNumber(cursor, kMinTempo, kMaxTempo);
+      state().tempo = readNumber(cursor, kMinTempo, kMaxTempo);
       break;
     default:
       fail();
@@ -251,20 +254,13 @@ void playElement(Cursor& cursor, int c) {
 
 }  // namespace
 
-MusicState& musicState() {
-  return gMusic;
-}
-void resetMusicState() {
-  gMusic = MusicState{};
-}
-
 void playMusic(std::string_view text) {
   Cursor cursor{text};
   for (int c = peek(cursor); c != kEnd; c = peek(cursor)) playElement(cursor, c);
   // queueSound already waited for room whenever the queue was full. What is left is the
   // wait at the end, which only foreground mode makes.
   startPlayer();
-  if (tonePlayer().mode == PlayMode::Foreground) waitWhileBusy();
+  if (playMode() == PlayMode::Foreground) waitWhileBusy();
   pollEvents();
 }
 

@@ -16,9 +16,6 @@ struct MusicState {
   Articulation articulation = Articulation::Normal;
 };
 
-MusicState& musicState();
-void resetMusicState();
-
 void playMusic(std::string_view text);
 
 }  // namespace keytoy

@@ -5,13 +5,16 @@
 #include <cstdlib>
 
 #include "services/font8x8.h"
-#include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
 namespace {
 
-Screen gScreen;
+Screen& state() {
+  return machine().screen;
+}
 
 constexpr int kLastColumn = kScreenWidth - 1;
 constexpr int kLastRow = kScreenHeight - 1;
@@ -38,13 +41,13 @@ size_t pixelOffset(int x, int y) {
 }
 
 void clearPixels() {
-  gScreen.pixels.fill(0);
-  gScreen.changed = true;
+  state().pixels.fill(0);
+  state().changed = true;
 }
 
 void homeText() {
-  gScreen.textRow = 0;
-  gScreen.textColumn = 0;
+  state().textRow = 0;
+  state().textColumn = 0;
 }
 
 // Outcode bits of Cohen-Sutherland, one per edge a point lies beyond.
@@ -92,8 +95,8 @@ void moveOntoEdge(int64_t& x, int64_t& y, int64_t ox, int64_t oy) {
 // One character cell at the text position, written opaque.
 void drawGlyphCell(char c) {
   const Glyph* glyph = glyphFor(c);
-  const int left = gScreen.textColumn * kGlyphPixels;
-  const int top = gScreen.textRow * kGlyphPixels;
+  const int left = state().textColumn * kGlyphPixels;
+  const int top = state().textRow * kGlyphPixels;
   for (int row = 0; row < kGlyphPixels; ++row) {
     const uint8_t bits = glyph ? (*glyph)[static_cast<size_t>(row)] : 0;
     for (int column = 0; column < kGlyphPixels; ++column) {
@@ -106,20 +109,13 @@ void drawGlyphCell(char c) {
 // Moves the whole picture up one text row and blanks the row that comes free.
 void scrollTextUp() {
   constexpr size_t kRowPixels = static_cast<size_t>(kScreenWidth) * kGlyphPixels;
-  auto& pixels = gScreen.pixels;
+  auto& pixels = state().pixels;
   std::copy(pixels.begin() + kRowPixels, pixels.end(), pixels.begin());
   std::fill(pixels.end() - kRowPixels, pixels.end(), ColorIndex{0});
-  gScreen.changed = true;
+  state().changed = true;
 }
 
 }  // namespace
-
-Screen& screen() {
-  return gScreen;
-}
-void resetScreen() {
-  gScreen = Screen{};
-}
 
 // ---- Points and colours -------------------------------------------------------------
 
@@ -137,16 +133,20 @@ PointArg step(int dx, int dy) {
   return PointArg{true, dx, dy};
 }
 
+void setLastPoint(Point16 point) {
+  state().lastPoint = point;
+}
+
 Point16 takePoint(PointArg point) {
   int32_t x = point.x;
   int32_t y = point.y;
   if (point.relative) {
-    x += gScreen.lastPoint.x;
-    y += gScreen.lastPoint.y;
+    x += state().lastPoint.x;
+    y += state().lastPoint.y;
   }
   // LastPoint is a signed 16-bit pair; wider values keep their low 16 bits.
-  gScreen.lastPoint = Point16{static_cast<int16_t>(x), static_cast<int16_t>(y)};
-  return gScreen.lastPoint;
+  state().lastPoint = Point16{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  return state().lastPoint;
 }
 
 ColorIndex drawingColor(int color) {
@@ -155,21 +155,21 @@ ColorIndex drawingColor(int color) {
 }
 
 void requireGraphicsMode(const char* operation) {
-  if (gScreen.mode != ScreenMode::Graphics) raiseError(RunError::IllegalFunctionCall, operation);
+  if (state().mode != ScreenMode::Graphics) raiseError(RunError::IllegalFunctionCall, operation);
 }
 
 // ---- Modes and colours --------------------------------------------------------------
 
 void setScreenMode() {
-  if (gScreen.mode == ScreenMode::Text) {
-    gScreen.mode = ScreenMode::Graphics;
+  if (state().mode == ScreenMode::Text) {
+    state().mode = ScreenMode::Graphics;
     clearPixels();
-    gScreen.backgroundColor = 0;
-    gScreen.paletteSet = 1;
-    gScreen.intensified = true;
-    gScreen.lastPoint = kCentre;
+    state().backgroundColor = 0;
+    state().paletteSet = 1;
+    state().intensified = true;
+    state().lastPoint = kCentre;
     homeText();
-    gScreen.usedGraphics = true;
+    state().usedGraphics = true;
   }
   pollEvents();
 }
@@ -177,7 +177,7 @@ void setScreenMode() {
 void clearScreen() {
   clearPixels();
   homeText();
-  if (gScreen.mode == ScreenMode::Graphics) gScreen.lastPoint = kCentre;
+  if (state().mode == ScreenMode::Graphics) state().lastPoint = kCentre;
   pollEvents();
 }
 
@@ -185,35 +185,35 @@ void setColors(int background, int palette) {
   if (background < 0 || background > 255 || palette < 0 || palette > 255) {
     raiseError(RunError::IllegalFunctionCall, "setColors");
   }
-  gScreen.backgroundColor = static_cast<uint8_t>(background % kStandardColorCount);
-  gScreen.paletteSet = static_cast<uint8_t>(palette % kPaletteSetCount);
-  gScreen.intensified = gScreen.backgroundColor >= kIntensifiedOffset;
-  gScreen.changed = true;
+  state().backgroundColor = static_cast<uint8_t>(background % kStandardColorCount);
+  state().paletteSet = static_cast<uint8_t>(palette % kPaletteSetCount);
+  state().intensified = state().backgroundColor >= kIntensifiedOffset;
+  state().changed = true;
   pollEvents();
 }
 
 uint8_t shownColor(ColorIndex c) {
   c &= kMaxColorIndex;
-  if (gScreen.mode == ScreenMode::Text) {
+  if (state().mode == ScreenMode::Text) {
     return c == 0 ? kTextBackgroundColor : kTextForegroundColor;
   }
-  if (c == 0) return gScreen.backgroundColor;
-  const int intensity = gScreen.intensified ? kIntensifiedOffset : 0;
-  return static_cast<uint8_t>(2 * c + gScreen.paletteSet + intensity);
+  if (c == 0) return state().backgroundColor;
+  const int intensity = state().intensified ? kIntensifiedOffset : 0;
+  return static_cast<uint8_t>(2 * c + state().paletteSet + intensity);
 }
 
 // ---- Pixels and lines ---------------------------------------------------------------
 
 void setPixelClipped(int x, int y, ColorIndex c) {
   if (!onScreen(x, y)) return;
-  ColorIndex& pixel = gScreen.pixels[pixelOffset(x, y)];
+  ColorIndex& pixel = state().pixels[pixelOffset(x, y)];
   if (pixel == c) return;
   pixel = c;
-  gScreen.changed = true;
+  state().changed = true;
 }
 
 ColorIndex pixelAt(int x, int y) {
-  return onScreen(x, y) ? gScreen.pixels[pixelOffset(x, y)] : 0;
+  return onScreen(x, y) ? state().pixels[pixelOffset(x, y)] : 0;
 }
 
 // The minor coordinate moves on once the exact line is a quarter pixel past, not half
@@ -259,8 +259,8 @@ bool clipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
   return true;
 }
 
-void drawClippedLine(Point16 p, Point16 q, ColorIndex c) {
-  int32_t x1 = p.x, y1 = p.y, x2 = q.x, y2 = q.y;
+void drawClippedLine(LineEnds ends, ColorIndex c) {
+  int32_t x1 = ends.x1, y1 = ends.y1, x2 = ends.x2, y2 = ends.y2;
   if (!clipLine(x1, y1, x2, y2)) return;
   drawLinePixels(Point16{static_cast<int16_t>(x1), static_cast<int16_t>(y1)},
                  Point16{static_cast<int16_t>(x2), static_cast<int16_t>(y2)}, c);
@@ -272,15 +272,15 @@ void drawLine(PointArg from, PointArg to, int color) {
   requireGraphicsMode("drawLine");
   const Point16 p = takePoint(from);
   const Point16 q = takePoint(to);
-  drawClippedLine(p, q, drawingColor(color));
+  drawClippedLine({p.x, p.y, q.x, q.y}, drawingColor(color));
   pollEvents();
 }
 
 void drawLineTo(PointArg to, int color) {
   requireGraphicsMode("drawLine");
-  const Point16 p = gScreen.lastPoint;
+  const Point16 p = state().lastPoint;
   const Point16 q = takePoint(to);
-  drawClippedLine(p, q, drawingColor(color));
+  drawClippedLine({p.x, p.y, q.x, q.y}, drawingColor(color));
   pollEvents();
 }
 
@@ -289,10 +289,10 @@ void drawBox(PointArg corner1, PointArg corner2, int color) {
   const Point16 p = takePoint(corner1);
   const Point16 q = takePoint(corner2);
   const ColorIndex c = drawingColor(color);
-  drawClippedLine(Point16{p.x, q.y}, Point16{q.x, q.y}, c);
-  drawClippedLine(Point16{p.x, p.y}, Point16{q.x, p.y}, c);
-  drawClippedLine(Point16{q.x, p.y}, Point16{q.x, q.y}, c);
-  drawClippedLine(Point16{p.x, p.y}, Point16{p.x, q.y}, c);
+  drawClippedLine({p.x, q.y, q.x, q.y}, c);
+  drawClippedLine({p.x, p.y, q.x, p.y}, c);
+  drawClippedLine({q.x, p.y, q.x, q.y}, c);
+  drawClippedLine({p.x, p.y, p.x, q.y}, c);
   pollEvents();
 }
 
@@ -324,18 +324,18 @@ void plotPoint(PointArg point, int color) {
 // the next row first, so a full row followed by newLine leaves no empty row.
 void writeText(const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
-    if (gScreen.textColumn >= kTextColumns) newLine();
+    if (state().textColumn >= kTextColumns) newLine();
     drawGlyphCell(*c);
-    ++gScreen.textColumn;
+    ++state().textColumn;
   }
 }
 
 void newLine() {
-  gScreen.textColumn = 0;
-  ++gScreen.textRow;
-  if (gScreen.textRow >= kTextRows) {
+  state().textColumn = 0;
+  ++state().textRow;
+  if (state().textRow >= kTextRows) {
     scrollTextUp();
-    gScreen.textRow = kTextRows - 1;
+    state().textRow = kTextRows - 1;
   }
 }
 
@@ -343,15 +343,15 @@ void newLine() {
 
 Picture currentPicture() {
   Picture picture;
-  picture.pixels = gScreen.pixels;
+  picture.pixels = state().pixels;
   for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) picture.colors[c] = shownColor(c);
   return picture;
 }
 
 void showPictureIfChanged() {
-  if (!gScreen.changed) return;
+  if (!state().changed) return;
   host().showPicture(currentPicture());
-  gScreen.changed = false;
+  state().changed = false;
 }
 
 }  // namespace keytoy

@@ -49,9 +49,6 @@ struct Screen {
   bool changed = true;        // the picture or its colours changed since last shown
 };
 
-Screen& screen();
-void resetScreen();
-
 // Modes and colours.
 void setScreenMode();
 void clearScreen();
@@ -67,7 +64,8 @@ void fillBox(PointArg corner1, PointArg corner2, int color);
 void plotPoint(PointArg point, int color);
 
 // Building blocks shared with the circle and fill service. They do not poll events.
-Point16 takePoint(PointArg point);   // resolves an offset and sets LastPoint
+Point16 takePoint(PointArg point);  // resolves an offset and sets LastPoint
+void setLastPoint(Point16 point);
 ColorIndex drawingColor(int color);  // low 8 bits; 4..255 draw as 3, -1 is 3
 // Raises "Illegal function call" in text mode, naming the operation in the message.
 void requireGraphicsMode(const char* operation = "graphics");
@@ -77,7 +75,12 @@ ColorIndex pixelAt(int x, int y);  // x, y on the screen
 void drawLinePixels(Point16 p, Point16 q, ColorIndex c);
 // Clips P-Q to the screen; false when nothing of it is on the screen.
 bool clipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
-void drawClippedLine(Point16 p, Point16 q, ColorIndex c);
+// A line whose ends may lie anywhere, also beyond the 16-bit range of a point (a
+// circle's radius line can end there); what is on the screen of it is drawn.
+struct LineEnds {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+void drawClippedLine(LineEnds ends, ColorIndex c);
 
 // Text at the text position, in 8x8 cells (40 columns, 25 rows), for the break end and
 // run-time error messages. Glyph pixels take ColorIndex 3, the cell's other pixels 0.

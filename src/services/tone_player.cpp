@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
 namespace {
 
-TonePlayer gTonePlayer;
+TonePlayer& state() {
+  return machine().tonePlayer;
+}
 
 constexpr int kRingSize = kSoundQueueRecords + 1;
 // A foreground caller waits while this many tones are pending, or while the sounding
@@ -42,12 +45,12 @@ uint64_t endPeriod(const TimedSoundRecord& record) {
 
 // The i-th unfinished record, oldest first.
 const TimedSoundRecord& recordAt(int i) {
-  return gTonePlayer.records[static_cast<size_t>((gTonePlayer.first + i) % kRingSize)];
+  return state().records[static_cast<size_t>((state().first + i) % kRingSize)];
 }
 
 int pendingRecordsAt(uint64_t period) {
   int pending = 0;
-  for (int i = 0; i < gTonePlayer.count; ++i) {
+  for (int i = 0; i < state().count; ++i) {
     if (recordAt(i).startPeriod > period) ++pending;
   }
   return pending;
@@ -55,7 +58,7 @@ int pendingRecordsAt(uint64_t period) {
 
 int pendingTonesAt(uint64_t period) {
   int pending = 0;
-  for (int i = 0; i < gTonePlayer.count; ++i) {
+  for (int i = 0; i < state().count; ++i) {
     const TimedSoundRecord& record = recordAt(i);
     if (record.startPeriod > period && record.kind == SoundKind::Tone) ++pending;
   }
@@ -65,7 +68,7 @@ int pendingTonesAt(uint64_t period) {
 // The periods the sounding record has left, counting the current one; 0 when none is
 // sounding.
 uint64_t periodsLeftAt(uint64_t period) {
-  for (int i = 0; i < gTonePlayer.count; ++i) {
+  for (int i = 0; i < state().count; ++i) {
     const TimedSoundRecord& record = recordAt(i);
     if (record.startPeriod <= period && period < endPeriod(record)) {
       return endPeriod(record) - period;
@@ -83,7 +86,7 @@ bool busyAt(uint64_t period) {
 // or the end of the timeline.
 uint64_t firstIdlePeriod(uint64_t period) {
   if (!busyAt(period)) return period;
-  for (int i = 0; i < gTonePlayer.count; ++i) {
+  for (int i = 0; i < state().count; ++i) {
     uint64_t candidate = std::max(period, endPeriod(recordAt(i)) - 1);
     if (!busyAt(candidate)) return candidate;
   }
@@ -98,7 +101,7 @@ void waitForRoom() {
     advancePlayer(now);
     uint64_t period = periodAt(now);
     if (pendingRecordsAt(period) < kSoundQueueRecords) return;
-    for (int i = 0; i < gTonePlayer.count; ++i) {
+    for (int i = 0; i < state().count; ++i) {
       if (recordAt(i).startPeriod > period) {
         waitForSoundUntil(clocksAt(recordAt(i).startPeriod));
         break;
@@ -121,7 +124,7 @@ void toneStep(int frequency, float durationTicks, const char* operation) {
   float units =
       std::min(std::nearbyint(static_cast<float>(kUnitsPerTick) * durationTicks), kMaxUnits);
   if (units == 0) return;
-  if (gTonePlayer.mode == PlayMode::Foreground) waitWhileBusy();
+  if (state().mode == PlayMode::Foreground) waitWhileBusy();
   uint16_t divisor = kSilentDivisor;
   if (frequency != 0) {
     if (frequency < kLowestFrequencyHz) raiseError(RunError::IllegalFunctionCall, operation);
@@ -133,18 +136,11 @@ void toneStep(int frequency, float durationTicks, const char* operation) {
 
 }  // namespace
 
-TonePlayer& tonePlayer() {
-  return gTonePlayer;
-}
-void resetTonePlayer() {
-  gTonePlayer = TonePlayer{};
-}
-
 void advancePlayer(uint64_t nowClocks) {
   uint64_t period = periodAt(nowClocks);
-  while (gTonePlayer.count > 0 && endPeriod(recordAt(0)) <= period) {
-    gTonePlayer.first = (gTonePlayer.first + 1) % kRingSize;
-    --gTonePlayer.count;
+  while (state().count > 0 && endPeriod(recordAt(0)) <= period) {
+    state().first = (state().first + 1) % kRingSize;
+    --state().count;
   }
 }
 
@@ -160,8 +156,8 @@ bool playerBusy(uint64_t nowClocks) {
 
 uint64_t nextStartPeriod(uint64_t nowClocks) {
   uint64_t next = periodAt(nowClocks) + 1;
-  if (gTonePlayer.count == 0) return next;
-  return std::max(next, endPeriod(recordAt(gTonePlayer.count - 1)));
+  if (state().count == 0) return next;
+  return std::max(next, endPeriod(recordAt(state().count - 1)));
 }
 
 void playTone(int frequency, float durationTicks) {
@@ -192,9 +188,9 @@ void queueSound(SoundKind kind, uint32_t units, uint16_t divisor) {
   record.kind = kind;
   record.lengthPeriods = static_cast<uint16_t>(periods);
   record.divisor = divisor;
-  int slot = (gTonePlayer.first + gTonePlayer.count) % kRingSize;
-  gTonePlayer.records[static_cast<size_t>(slot)] = record;
-  ++gTonePlayer.count;
+  int slot = (state().first + state().count) % kRingSize;
+  state().records[static_cast<size_t>(slot)] = record;
+  ++state().count;
   host().soundQueued(record);
 }
 
@@ -217,13 +213,17 @@ void waitWhileBusy() {
 }
 
 void setPlayMode(PlayMode mode) {
-  gTonePlayer.mode = mode;
+  state().mode = mode;
+}
+
+PlayMode playMode() {
+  return state().mode;
 }
 
 void silenceSound() {
   host().soundSilenced(host().soundNowClocks());
-  gTonePlayer.first = 0;
-  gTonePlayer.count = 0;
+  state().first = 0;
+  state().count = 0;
 }
 
 }  // namespace keytoy

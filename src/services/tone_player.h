@@ -38,9 +38,6 @@ struct TonePlayer {
   PlayMode mode = PlayMode::Foreground;
 };
 
-TonePlayer& tonePlayer();
-void resetTonePlayer();
-
 // The pure model, at a moment given in timer clocks on the sound timeline.
 // Drops the records that have finished by then.
 void advancePlayer(uint64_t nowClocks);
@@ -64,6 +61,7 @@ void startPlayer();
 // is in its last period.
 void waitWhileBusy();
 void setPlayMode(PlayMode mode);
+PlayMode playMode();
 // The speaker goes silent at once and every queued record is dropped.
 void silenceSound();
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "loop/pacing.h"
 #include "services/keyboard.h"
-#include "services/reset.h"
+#include "services/pacing.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
@@ -18,18 +18,10 @@ constexpr uint32_t kModulusMask = 0xFFFFFF;
 void setNextRandom(uint32_t k) {
   uint32_t inverse = kMultiplier;  // Newton's iteration for the inverse of an odd number
   for (int i = 0; i < 5; ++i) inverse *= 2 - kMultiplier * inverse;
-  randomState().value = ((k - kIncrement) * inverse) & kModulusMask;
+  machine().random.value = ((k - kIncrement) * inverse) & kModulusMask;
 }
 
-class SceneLoopTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    installHost(&fake_);
-    resetServices();
-    resetSceneLoop();
-  }
-  FakeHost fake_;
-};
+using SceneLoopTest = MachineTest;
 
 TEST_F(SceneLoopTest, PickSceneSpreadsOverNineAndPushesARepeatOn) {
   struct Case {
@@ -47,10 +39,10 @@ TEST_F(SceneLoopTest, PickSceneSpreadsOverNineAndPushesARepeatOn) {
       {8, 0xFFFFFF, 9},
   };
   for (const Case& c : cases) {
-    sceneLoopState().lastScene = c.last;
+    machine().sceneLoop.lastScene = c.last;
     setNextRandom(c.k);
     EXPECT_EQ(pickScene(), c.expected) << "last " << c.last << " k " << c.k;
-    EXPECT_EQ(sceneLoopState().lastScene, c.expected);
+    EXPECT_EQ(machine().sceneLoop.lastScene, c.expected);
   }
 }
 

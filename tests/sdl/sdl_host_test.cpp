@@ -51,13 +51,12 @@ TEST_F(SdlHostTest, RunsSilentlyOnTheMonotonicClockWithoutSound) {
     host->waitUntil(deadline);
     EXPECT_GE(host->nowClocks(), deadline);
 
-    KeyEvent event;
-    EXPECT_FALSE(host->nextKeyEvent(event));
-    EXPECT_FALSE(host->endRequest().has_value());
+    HostInput input;
+    EXPECT_FALSE(host->nextInput(input));
     EXPECT_EQ(host->initialLockFlags() & ~0x60, 0);
     // The started time of day: noon, and not yet a second later.
     EXPECT_GE(host->timeOfDayCentiseconds(), 4320000u);
-    EXPECT_GT(host->nextClockStepClocks(), 0u);
+    EXPECT_GT(host->nextClockStepClocks(), host->nowClocks());
     host->shutDown(0, EndReason::Quit);
   }
 }

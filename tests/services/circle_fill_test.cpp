@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "services/machine.h"
 #include "services/screen.h"
 #include "support/fake_host.h"
 
@@ -16,24 +18,19 @@ namespace {
 
 // ---- Running a drawing and looking at what it left ------------------------------
 
-void (*gBody)() = nullptr;
 void (*gCall)() = nullptr;  // the case a table's shared body runs
 Screen gAfter;
 
-void runBodyAndKeep() {
-  gBody();
-  gAfter = screen();
-}
-
-// Runs the body on a fresh fake host and keeps the screen as the body left it. The
+// Runs the body on a fresh machine and keeps the screen as the body left it. The
 // status is 1 when the body ended in a run-time error.
-int run(void (*body)()) {
-  gBody = body;
-  gAfter = Screen{};
+int run(const std::function<void()>& body) {
   FakeHost fake;
-  return runOnFakeHost(fake, runBodyAndKeep).status;
+  Machine fresh(fake);
+  int status = runProgram(fresh, body).status;
+  gAfter = fresh.screen;
+  return status;
 }
-bool runs(void (*body)()) {
+bool runs(const std::function<void()>& body) {
   return run(body) == 0;
 }
 
@@ -67,7 +64,7 @@ Box boundsOf(const Screen& s, ColorIndex c) {
 }
 
 void setRaw(int x, int y, ColorIndex c) {
-  screen().pixels[y * kScreenWidth + x] = c;
+  machine().screen.pixels[y * kScreenWidth + x] = c;
 }
 
 void rawBoxOutline(int x1, int y1, int x2, int y2, ColorIndex c) {
@@ -99,8 +96,8 @@ Screen fullCircle30() {
 TEST(CircleFill, RadiusZeroIsTheCentrePixelAndLastPointIsTheCentre) {
   ASSERT_TRUE(runs(+[] {
     setScreenMode();
-    screen().changed = false;
-    screen().lastPoint = {3, 4};
+    machine().screen.changed = false;
+    machine().screen.lastPoint = {3, 4};
     drawCircle(100, 50, 0.0f, 2);
   }));
   EXPECT_EQ(countColor(gAfter, 2), 1);
@@ -346,13 +343,11 @@ TEST(CircleFill, PaintUnlikeBorderStopsAtARunAlreadyInThePaint) {
 TEST(CircleFill, SeedOnTheBorderOrOffScreenChangesNothing) {
   const std::pair<int16_t, int16_t> seeds[] = {{50, 50}, {400, 100}, {-1, 10}, {10, 200}};
   for (auto [x, y] : seeds) {
-    static int16_t sx, sy;
-    sx = x, sy = y;
-    ASSERT_TRUE(runs(+[] {
+    ASSERT_TRUE(runs([x = x, y = y] {
       setScreenMode();
       rawBoxOutline(50, 50, 70, 150, 3);
-      screen().changed = false;
-      paintArea(sx, sy, 1, 3);
+      machine().screen.changed = false;
+      paintArea(x, y, 1, 3);
     }));
     EXPECT_EQ(countColor(gAfter, 1), 0) << x << "," << y;
     EXPECT_FALSE(gAfter.changed);

@@ -3,20 +3,13 @@
 #include <vector>
 
 #include "services/keyboard.h"
-#include "services/reset.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
 
-class ClockRandomTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    installHost(&fake);
-    resetServices();
-  }
-  FakeHost fake;
-};
+using ClockRandomTest = MachineTest;
 
 TEST_F(ClockRandomTest, ClockIsTheNearestSingleToTheTimeOfDay) {
   struct Case {
@@ -33,38 +26,38 @@ TEST_F(ClockRandomTest, ClockIsTheNearestSingleToTheTimeOfDay) {
       {123457, 1234.57f},
   };
   for (const Case& c : cases) {
-    fake.clockStartCentiseconds = c.centiseconds;
+    fake_.clockStartCentiseconds = c.centiseconds;
     EXPECT_EQ(readClock(), c.seconds) << c.centiseconds;
   }
-  fake.clockStartCentiseconds = 8639999;
+  fake_.clockStartCentiseconds = 8639999;
   EXPECT_EQ(readClock(), 86399.9921875f);
 }
 
 TEST_F(ClockRandomTest, ClockRestartsAtMidnight) {
-  fake.clockStartCentiseconds = 8639999;
-  fake.now = nextClockStep();
+  fake_.clockStartCentiseconds = 8639999;
+  fake_.now = nextClockStep();
   EXPECT_EQ(readClock(), 0.0f);
 }
 
 constexpr float kScale = 1.0f / 16777216.0f;
 
 TEST_F(ClockRandomTest, GeneratorVectors) {
-  EXPECT_EQ(randomState().value, 327680u);
+  EXPECT_EQ(machine().random.value, 327680u);
   seedRandom(0.0);
-  EXPECT_EQ(randomState().value, 0u);
+  EXPECT_EQ(machine().random.value, 0u);
   EXPECT_EQ(randomUnit(), 12820163 * kScale);
   EXPECT_EQ(randomUnit(), 6000250 * kScale);
 
-  resetRandom();
+  machine().random = RandomState{};
   seedRandom(43200.5);
-  EXPECT_EQ(randomState().value, 0x58F500u);
+  EXPECT_EQ(machine().random.value, 0x58F500u);
   EXPECT_EQ(randomUnit(), 13418435 * kScale);
 }
 
 TEST_F(ClockRandomTest, SeedKeepsTheLowByte) {
-  randomState().value = 0xABCDEF;
+  machine().random.value = 0xABCDEF;
   seedRandom(43200.5);
-  EXPECT_EQ(randomState().value, 0x58F5EFu);
+  EXPECT_EQ(machine().random.value, 0x58F5EFu);
 }
 
 }  // namespace

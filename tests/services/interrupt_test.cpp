@@ -2,21 +2,15 @@
 
 #include <vector>
 
+#include "services/interrupt.h"
 #include "services/keyboard.h"
-#include "services/reset.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
 
-class InterruptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    installHost(&fake);
-    resetServices();
-  }
-  FakeHost fake;
-};
+using InterruptTest = MachineTest;
 
 TEST_F(InterruptTest, FlushEmptiesTheKeyQueueAndCopiesTheRegisters) {
   queuePress({0x1E, 0});
@@ -24,7 +18,7 @@ TEST_F(InterruptTest, FlushEmptiesTheKeyQueueAndCopiesTheRegisters) {
   RegisterRecord in{0x0C00, 1, 2, 3, 4, 5, 6, 0xFFFF};
   RegisterRecord out;
   callInterrupt(number, in, out);
-  EXPECT_EQ(keyboard().queueCount, 0);
+  EXPECT_EQ(machine().keyboard.queueCount, 0);
   EXPECT_EQ(number, 0x21);
   EXPECT_EQ(out.ax, 0x0C00);
   EXPECT_EQ(out.di, 6);
@@ -40,13 +34,8 @@ TEST_F(InterruptTest, NumberAboveTheRangeIssuesNothing) {
   EXPECT_EQ(number, -1);
   EXPECT_EQ(out.ax, 7);
   EXPECT_EQ(out.flags, 7);
-  EXPECT_EQ(keyboard().queueCount, 1);
+  EXPECT_EQ(machine().keyboard.queueCount, 1);
 }
-
-class BatchHost : public FakeHost {
- public:
-  bool outputIsConsole() override { return false; }
-};
 
 struct RefusedCall {
   int number;
@@ -59,7 +48,7 @@ TEST(InterruptRefused, OtherCallsAreIllegalFunctionCalls) {
       {0x21, 0x0C01}, {0x21, 0x0C06}, {0x21, 0x4C00}, {0x16, 0x0C00}, {-1, 0x0C00}};
   for (const RefusedCall& call : calls) {
     SCOPED_TRACE(testing::Message() << call.number << " " << call.ax);
-    BatchHost fake;
+    FakeHost fake;
     gCall = call;
     RunResult result = runOnFakeHost(
         fake, +[] {

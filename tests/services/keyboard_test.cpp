@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <deque>
 #include <ostream>
 #include <vector>
 
-#include "services/reset.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 
@@ -62,13 +64,17 @@ std::vector<KeyPress> drainQueue() {
 
 class KeyboardTest : public ::testing::Test {
  protected:
+  // A fresh machine, which takes the lock states from the host as a run does.
   void start(uint8_t lockFlags = 0) {
     fake.lockFlags = lockFlags;
-    installHost(&fake);
-    resetServices();
+    inPlay.reset();
+    machine_.emplace(fake);
+    inPlay.emplace(*machine_);
   }
   void SetUp() override { start(); }
   FakeHost fake;
+  std::optional<Machine> machine_;
+  std::optional<MachineInPlay> inPlay;
 };
 
 struct KeyDownCase {
@@ -190,7 +196,7 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
     start(c.startLocks);
     defineKeyTrap(16, 12, 16);
     enableKeyTrap(16);
-    KeyboardState& k = keyboard();
+    KeyboardState& k = machine().keyboard;
     k.paused = c.startPaused;
     for (const KeyEvent& event : c.events) keyEvent(event);
     EXPECT_EQ(drainQueue(), c.queued);
@@ -211,7 +217,7 @@ TEST_F(KeyboardTest, TrapWithShiftMatchesEitherShiftKey) {
   for (Key shift : {kLeftShift, kRightShift}) {
     for (const KeyEvent& event : chord({shift}, kA)) keyEvent(event);
   }
-  EXPECT_TRUE(keyboard().traps[20 - kFirstKeyTrap].pending);
+  EXPECT_TRUE(machine().keyboard.traps[20 - kFirstKeyTrap].pending);
   EXPECT_TRUE(drainQueue().empty());
 }
 
@@ -231,7 +237,7 @@ TEST_F(KeyboardTest, QueueKeepsTheOldestFifteen) {
 
 TEST_F(KeyboardTest, StartLocksComeFromTheHost) {
   start(kFlagNumLock | kFlagCapsLock | 0x10);
-  EXPECT_EQ(keyboard().flags, kFlagNumLock | kFlagCapsLock);
+  EXPECT_EQ(machine().keyboard.flags, kFlagNumLock | kFlagCapsLock);
 }
 
 TEST_F(KeyboardTest, ReadKeySkipsPressesWithoutAReading) {
@@ -250,7 +256,7 @@ TEST_F(KeyboardTest, ReadKeySkipsPressesWithoutAReading) {
 class PipedHost : public FakeHost {
  public:
   std::deque<InputByte> bytes;
-  bool inputIsConsole() override { return false; }
+  PipedHost() { consoleKind = Console{false, false}; }
   InputByte readInputByte() override {
     if (bytes.empty()) return InputByte::End;
     InputByte b = bytes.front();
@@ -274,7 +280,6 @@ TEST(KeyboardPipedInput, BytesAreKeysAndTheirEndEndsTheRun) {
   EXPECT_EQ(gRead, (std::vector<std::string>{"h", "", "\r"}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.reason, EndReason::InputEnd);
-  EXPECT_TRUE(keyboard().ending);
 }
 
 }  // namespace

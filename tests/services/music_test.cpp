@@ -7,28 +7,30 @@
 #include <string>
 #include <vector>
 
+#include "services/machine.h"
 #include "services/tone_player.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
 
-// Entry points cannot capture, so the string under test and what it observes live here.
-std::string gText;
 std::vector<uint64_t> gReturnClocks;
 
 void noteReturn() {
   gReturnClocks.push_back(host().soundNowClocks());
 }
 
-RunResult play(FakeHost& fake, const std::string& text) {
-  gText = text;
+RunResult play(FakeRun& kept, const std::string& text) {
   gReturnClocks.clear();
-  return runOnFakeHost(
-      fake, +[] {
-        playMusic(gText);
-        noteReturn();
-      });
+  return kept.run([&text] {
+    playMusic(text);
+    noteReturn();
+  });
+}
+RunResult play(FakeHost& fake, const std::string& text) {
+  FakeRun kept(fake);
+  return play(kept, text);
 }
 
 constexpr uint64_t periods(uint64_t count) {
@@ -145,7 +147,8 @@ TEST(Music, RejectedStringsEndTheRun) {
 
 TEST(Music, TheProgramsTuneReturnsAtOnceAndPlaysInBackground) {
   FakeHost fake;
-  ASSERT_EQ(play(fake, "MB O4 L6 MN CCGGAAG. P8 FFEEDDC.").status, 0);
+  FakeRun kept(fake);
+  ASSERT_EQ(play(kept, "MB O4 L6 MN CCGGAAG. P8 FFEEDDC.").status, 0);
   std::vector<Sound> expected;
   auto phrase = [&](const char* notes) {
     for (const char* n = notes; *n; ++n) {
@@ -173,7 +176,7 @@ TEST(Music, TheProgramsTuneReturnsAtOnceAndPlaysInBackground) {
   }
   EXPECT_EQ(next - 1, 3120u);
   EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{0});
-  EXPECT_EQ(tonePlayer().mode, PlayMode::Background);
+  EXPECT_EQ(machine().tonePlayer.mode, PlayMode::Background);
 }
 
 TEST(Music, ReturnTimes) {
@@ -203,9 +206,8 @@ TEST(Music, ReturnTimes) {
 
 TEST(Music, SettingsAndModeLastIntoLaterCalls) {
   FakeHost fake;
-  ASSERT_EQ(runOnFakeHost(
-                fake,
-                +[] {
+  FakeRun kept(fake);
+  ASSERT_EQ(kept.run(+[] {
                   gReturnClocks.clear();
                   playMusic("O2 L8 T60 MS MB");
                   playMusic("A");
@@ -220,10 +222,10 @@ TEST(Music, SettingsAndModeLastIntoLaterCalls) {
   EXPECT_EQ(sounds(fake).front(), tone(225, 440));
   EXPECT_EQ(sounds(fake)[1], gap(75));
   EXPECT_EQ(gReturnClocks, std::vector<uint64_t>(5, 0)) << "background tones do not wait";
-  EXPECT_EQ(musicState().octave, 2);
-  EXPECT_EQ(musicState().defaultLength, 8);
-  EXPECT_EQ(musicState().tempo, 60);
-  EXPECT_EQ(musicState().articulation, Articulation::Staccato);
+  EXPECT_EQ(machine().music.octave, 2);
+  EXPECT_EQ(machine().music.defaultLength, 8);
+  EXPECT_EQ(machine().music.tempo, 60);
+  EXPECT_EQ(machine().music.articulation, Articulation::Staccato);
 }
 
 TEST(Music, ForegroundAgainAfterMF) {

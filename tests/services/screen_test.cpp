@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "services/font8x8.h"
-#include "services/reset.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
@@ -33,17 +33,7 @@ Points sorted(Points points) {
   return points;
 }
 
-// The services run against a fake host installed for the whole test, so that drawing
-// calls and their step boundaries can be made directly.
-class ScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    installHost(&fake_);
-    resetServices();
-  }
-  void TearDown() override { installHost(nullptr); }
-  FakeHost fake_;
-};
+using ScreenTest = MachineTest;
 
 TEST_F(ScreenTest, LinesSetTheQuarterPixelRuleAfterClipping) {
   struct Case {
@@ -68,14 +58,14 @@ TEST_F(ScreenTest, LinesSetTheQuarterPixelRuleAfterClipping) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "(" << c.from.x << "," << c.from.y << ")-(" << c.to.x << "," << c.to.y << ")");
-    screen().pixels.fill(0);
-    drawClippedLine(c.from, c.to, 2);
+    machine().screen.pixels.fill(0);
+    drawClippedLine({c.from.x, c.from.y, c.to.x, c.to.y}, 2);
     EXPECT_EQ(setPixels(), sorted(c.expected));
   }
 }
 
 TEST_F(ScreenTest, SteepLineHasOnePixelPerRowFromItsLeftEnd) {
-  drawClippedLine(Point16{100, 140}, Point16{160, 60}, 1);
+  drawClippedLine({100, 140, 160, 60}, 1);
   const Points pixels = setPixels();
   EXPECT_EQ(pixels.size(), 81u);
   for (Point16 p : Points{{100, 140}, {101, 139}, {102, 138}, {103, 137}, {103, 136}, {104, 135}}) {
@@ -100,9 +90,9 @@ TEST_F(ScreenTest, PointsAndColourArguments) {
   EXPECT_EQ(at(2.5f, 3.5f).y, 4);
   EXPECT_EQ(at(-1.5f, 0.6f).x, -2);
   EXPECT_EQ(at(-1.5f, 0.6f).y, 1);
-  screen().lastPoint = Point16{32767, -5};
+  machine().screen.lastPoint = Point16{32767, -5};
   EXPECT_EQ(takePoint(step(1, 10)), (Point16{-32768, 5}));
-  EXPECT_EQ(screen().lastPoint, (Point16{-32768, 5}));
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{-32768, 5}));
 
   const std::vector<std::pair<int, ColorIndex>> colors = {
       {0, 0}, {1, 1}, {3, 3}, {4, 3}, {255, 3}, {256, 0}, {258, 2}, {-1, 3}, {kDefaultColor, 3}};
@@ -112,7 +102,7 @@ TEST_F(ScreenTest, PointsAndColourArguments) {
 TEST_F(ScreenTest, DrawingCallsSetLastPoint) {
   setScreenMode();
   drawLine(at(10, 10), step(5, 0), 1);  // the offset is from the first point
-  EXPECT_EQ(screen().lastPoint, (Point16{15, 10}));
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{15, 10}));
   EXPECT_EQ(setPixels().size(), 6u);
 
   clearScreen();
@@ -122,7 +112,7 @@ TEST_F(ScreenTest, DrawingCallsSetLastPoint) {
 
   clearScreen();
   fillBox(at(240, 150), step(80, 50), 2);
-  EXPECT_EQ(screen().lastPoint, (Point16{320, 200}));
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{320, 200}));
   const Points filled = setPixels();
   EXPECT_EQ(filled.size(), 80u * 50u);
   EXPECT_EQ(filled.front(), (Point16{240, 150}));
@@ -131,13 +121,13 @@ TEST_F(ScreenTest, DrawingCallsSetLastPoint) {
   clearScreen();
   plotPoint(at(400, 133), 3);
   EXPECT_TRUE(setPixels().empty());
-  EXPECT_EQ(screen().lastPoint, (Point16{400, 133}));
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{400, 133}));
   plotPoint(at(3, 4), 3);
   EXPECT_EQ(setPixels(), (Points{{3, 4}}));
 
   clearScreen();
   drawBox(at(10, 12), at(13, 10), 1);
-  EXPECT_EQ(screen().lastPoint, (Point16{13, 10}));
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{13, 10}));
   EXPECT_EQ(setPixels(), (Points{{10, 10},
                                  {11, 10},
                                  {12, 10},
@@ -156,7 +146,7 @@ TEST_F(ScreenTest, ColourModel) {
   setColors(4, 1);                                           // allowed, not shown yet
   EXPECT_EQ(currentPicture().colors, (Colors{0, 7, 7, 7}));
 
-  resetScreen();
+  machine().screen = Screen{};
   setScreenMode();
   EXPECT_EQ(currentPicture().colors, (Colors{0, 11, 13, 15}));
   plotPoint(at(1, 1), 2);
@@ -177,7 +167,7 @@ TEST_F(ScreenTest, ColourModel) {
     ASSERT_EQ(fake_.picturesShown, 1);
     EXPECT_EQ(fake_.lastPicture.colors, c.shown) << c.background << "," << c.palette;
     EXPECT_EQ(fake_.lastPicture.pixels[1 * kScreenWidth + 1], 2);  // recoloured, not redrawn
-    EXPECT_EQ(screen().lastPoint, (Point16{1, 1}));
+    EXPECT_EQ(machine().screen.lastPoint, (Point16{1, 1}));
   }
   showPictureIfChanged();
   EXPECT_EQ(fake_.picturesShown, 1);
@@ -189,25 +179,25 @@ TEST_F(ScreenTest, ModesAndClearing) {
   drawLine(at(0, 0), at(9, 0), 3);
   setScreenMode();  // already in the graphics mode: nothing changes
   EXPECT_EQ(setPixels().size(), 10u);
-  EXPECT_EQ(screen().backgroundColor, 1);
-  EXPECT_EQ(screen().lastPoint, (Point16{9, 0}));
+  EXPECT_EQ(machine().screen.backgroundColor, 1);
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{9, 0}));
 
-  screen().textRow = 3;
+  machine().screen.textRow = 3;
   clearScreen();
   EXPECT_TRUE(setPixels().empty());
-  EXPECT_EQ(screen().backgroundColor, 1);
-  EXPECT_EQ(screen().lastPoint, (Point16{160, 100}));
-  EXPECT_EQ(screen().textRow, 0);
-  EXPECT_TRUE(screen().usedGraphics);
+  EXPECT_EQ(machine().screen.backgroundColor, 1);
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{160, 100}));
+  EXPECT_EQ(machine().screen.textRow, 0);
+  EXPECT_TRUE(machine().screen.usedGraphics);
 }
 
 TEST_F(ScreenTest, TextModeClearKeepsLastPoint) {
-  screen().lastPoint = Point16{7, 8};
+  machine().screen.lastPoint = Point16{7, 8};
   writeText("x");
   clearScreen();
   EXPECT_TRUE(setPixels().empty());
-  EXPECT_EQ(screen().lastPoint, (Point16{7, 8}));
-  EXPECT_EQ(screen().textColumn, 0);
+  EXPECT_EQ(machine().screen.lastPoint, (Point16{7, 8}));
+  EXPECT_EQ(machine().screen.textColumn, 0);
 }
 
 TEST(ScreenErrors, DrawingInTextModeAndBadColoursAreIllegal) {
@@ -254,17 +244,17 @@ TEST_F(ScreenTest, TextIsWrittenOpaqueInCellsAndWrapsAndScrolls) {
     }
     return true;
   };
-  std::fill(screen().pixels.begin(), screen().pixels.end(), ColorIndex{1});
+  std::fill(machine().screen.pixels.begin(), machine().screen.pixels.end(), ColorIndex{1});
   writeText("A");
   EXPECT_TRUE(cellMatches(0, 0, glyphA));
   EXPECT_EQ(pixelAt(8, 0), 1);  // the next cell is untouched
 
-  screen().pixels.fill(0);
-  screen().textRow = 24;
-  screen().textColumn = 0;
+  machine().screen.pixels.fill(0);
+  machine().screen.textRow = 24;
+  machine().screen.textColumn = 0;
   writeText((std::string(39, ' ') + "AA").c_str());  // the 41st character wraps and scrolls
-  EXPECT_EQ(screen().textRow, 24);
-  EXPECT_EQ(screen().textColumn, 1);
+  EXPECT_EQ(machine().screen.textRow, 24);
+  EXPECT_EQ(machine().screen.textColumn, 1);
   EXPECT_TRUE(cellMatches(39, 23, glyphA));
   EXPECT_TRUE(cellMatches(0, 24, glyphA));
 

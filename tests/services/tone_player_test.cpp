@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "services/machine.h"
 #include "support/fake_host.h"
+#include "support/machine_fixture.h"
 
 namespace keytoy {
 namespace {
@@ -95,9 +97,9 @@ TEST(TonePlayer, RejectedArgumentsEndTheRunWithNothingQueued) {
 
 TEST(TonePlayer, ZeroDurationSilencesAtOnceWhateverTheFrequency) {
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
+  FakeRun kept(fake);
+  gReturnClocks.clear();
+  ASSERT_EQ(kept.run(+[] {
                   for (int i = 0; i < 3; ++i) playTone(1000, 1);
                   playTone(5, 0);
                   noteReturn();
@@ -107,7 +109,7 @@ TEST(TonePlayer, ZeroDurationSilencesAtOnceWhateverTheFrequency) {
   // The third tone waited until the first entered its last period.
   EXPECT_EQ(fake.silences, std::vector<uint64_t>{periods(33)});
   EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(33)});
-  EXPECT_EQ(tonePlayer().count, 0);
+  EXPECT_EQ(machine().tonePlayer.count, 0);
   EXPECT_EQ(nextStartPeriod(periods(33)), 34u) << "the next tone starts on an idle player";
 }
 
@@ -205,9 +207,9 @@ TEST(TonePlayer, BeepRunReturnTimes) {
 
 TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
+  FakeRun kept(fake);
+  gReturnClocks.clear();
+  ASSERT_EQ(kept.run(+[] {
                   setPlayMode(PlayMode::Background);
                   queueSound(SoundKind::Tone, 2, 552);            // periods 1..3
                   queueSound(SoundKind::Gap, 2, kSilentDivisor);  // periods 4..6
@@ -225,7 +227,7 @@ TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
   EXPECT_FALSE(playerBusy(periods(9)));
   EXPECT_EQ(nextStartPeriod(periods(5) + 7), 10u);
   advancePlayer(periods(7));
-  EXPECT_EQ(tonePlayer().count, 1);
+  EXPECT_EQ(machine().tonePlayer.count, 1);
   EXPECT_EQ(nextStartPeriod(periods(12)), 13u);
 }
 

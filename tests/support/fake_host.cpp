@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "loop/scene_loop.h"
 #include "platform/time_of_day.h"
-#include "services/reset.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
@@ -30,16 +29,17 @@ void FakeHost::soundSilenced(uint64_t atClocks) {
   silences.push_back(atClocks);
 }
 
-bool FakeHost::nextKeyEvent(KeyEvent& event) {
-  if (keys.empty() || keys.front().atClocks > now) return false;
-  event = keys.front().event;
-  keys.pop_front();
-  return true;
-}
-
-std::optional<EndReason> FakeHost::endRequest() {
-  if (waitedForever || now >= endAtClocks) return EndReason::Until;
-  return std::nullopt;
+bool FakeHost::nextInput(HostInput& input) {
+  if (!keys.empty() && keys.front().atClocks <= now) {
+    input = HostInput{HostInput::Kind::Key, keys.front().event, EndReason::Quit};
+    keys.pop_front();
+    return true;
+  }
+  if (waitedForever || now >= endAtClocks) {
+    input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, EndReason::Until};
+    return true;
+  }
+  return false;
 }
 
 uint32_t FakeHost::timeOfDayCentiseconds() {
@@ -61,10 +61,7 @@ void FakeHost::waitUntil(uint64_t deadlineClocks) {
   now = std::max(now, until);
 }
 
-RunResult runOnFakeHost(FakeHost& fake, void (*entry)()) {
-  installHost(&fake);
-  resetServices();
-  resetSceneLoop();
+RunResult runOnFakeHost(FakeHost& fake, const std::function<void()>& entry) {
   return runProgram(fake, entry);
 }
 

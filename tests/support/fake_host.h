@@ -3,10 +3,12 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 
@@ -41,12 +43,12 @@ class FakeHost : public Host {
   void showPicture(const Picture& picture) override;
   void soundQueued(const TimedSoundRecord& record) override;
   void soundSilenced(uint64_t atClocks) override;
-  bool nextKeyEvent(KeyEvent& event) override;
+  bool nextInput(HostInput& input) override;
   uint8_t initialLockFlags() override { return lockFlags; }
   // No person reads the fake's screen, so a break or an error ends without waiting
-  // for the key that would answer its prompt; tests of the prompt override this.
-  bool outputIsConsole() override { return false; }
-  std::optional<EndReason> endRequest() override;
+  // for the key that would answer its prompt; tests of the prompt set it.
+  Console console() override { return consoleKind; }
+  Console consoleKind{true, false};
   uint64_t nowClocks() override { return now; }
   uint32_t timeOfDayCentiseconds() override;
   uint64_t nextClockStepClocks() override;
@@ -60,7 +62,7 @@ constexpr uint64_t secondsToClocks(double seconds) {
   return static_cast<uint64_t>(seconds * static_cast<double>(kTimerHz));
 }
 
-// Installs the host, resets every service and runs the entry point to its end.
-RunResult runOnFakeHost(FakeHost& fake, void (*entry)());
+// Runs the entry point to its end on a fresh machine on the fake.
+RunResult runOnFakeHost(FakeHost& fake, const std::function<void()>& entry);
 
 }  // namespace keytoy

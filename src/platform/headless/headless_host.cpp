@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 
-#include "platform/audio/speaker_renderer.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_trace.h"
+#include "platform/standard_input.h"
 #include "platform/time_of_day.h"
 
 namespace keytoy {
@@ -21,14 +22,6 @@ namespace {
 constexpr uint64_t kDefaultRunOnClocks = 60 * kTimerHz;
 constexpr uint32_t kWavSampleRateHz = 48000;
 
-// A terminal or a character device such as /dev/null is the console; a file or a pipe
-// is redirected input whose bytes are key presses.
-bool standardInputIsConsole() {
-  struct stat info {};
-  if (fstat(STDIN_FILENO, &info) != 0) return true;
-  return !(S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
-}
-
 class HeadlessHost final : public Host {
  public:
   HeadlessHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
@@ -37,7 +30,7 @@ class HeadlessHost final : public Host {
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
     untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
     if (options.outDir) outDir_ = *options.outDir;
-    if (useStdin_) stdinConsole_ = standardInputIsConsole();
+    if (useStdin_) stdinConsole_ = isConsole(STDIN_FILENO);
   }
 
   bool openOutput(std::string& error) {
@@ -65,13 +58,19 @@ class HeadlessHost final : public Host {
     writeSoundTrace();
   }
 
-  bool nextKeyEvent(KeyEvent& event) override {
-    if (delivered_.empty()) return false;
-    event = delivered_.front();
-    delivered_.erase(delivered_.begin());
-    return true;
+  bool nextInput(HostInput& input) override {
+    if (!delivered_.empty()) {
+      input = HostInput{HostInput::Kind::Key, delivered_.front(), EndReason::Quit};
+      delivered_.pop_front();
+      return true;
+    }
+    if (now_ >= untilClocks_) {
+      input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, EndReason::Until};
+      return true;
+    }
+    return false;
   }
-  bool inputIsConsole() override { return stdinConsole_; }
+  Console console() override { return Console{stdinConsole_, true}; }
   InputByte readInputByte() override {
     // Redirected input counts as typed ahead: each byte is there as soon as it is read,
     // and no virtual time passes.
@@ -83,11 +82,6 @@ class HeadlessHost final : public Host {
       if (errno != EINTR) return InputByte::End;
     }
   }
-  std::optional<EndReason> endRequest() override {
-    if (now_ >= untilClocks_) return EndReason::Until;
-    return std::nullopt;
-  }
-
   uint64_t nowClocks() override { return now_; }
   uint32_t timeOfDayCentiseconds() override {
     return centisecondsAfter(clockStartCentiseconds_, now_);
@@ -165,7 +159,7 @@ class HeadlessHost final : public Host {
 
   std::vector<ScriptEvent> script_;
   size_t next_ = 0;
-  std::vector<KeyEvent> delivered_;
+  std::deque<KeyEvent> delivered_;
   bool useStdin_ = false;
   bool stdinConsole_ = true;
   uint64_t now_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,14 +17,12 @@
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
-#include "platform/sdl/standard_input.h"
+#include "platform/standard_input.h"
 
 namespace keytoy {
 
 namespace {
 
-constexpr uint8_t kNumLockFlag = 0x20;
-constexpr uint8_t kCapsLockFlag = 0x40;
 // Standard input that is not the console cannot wake an SDL wait, so waits look at it
 // this often.
 constexpr int32_t kInputLookMilliseconds = 10;
@@ -46,11 +45,10 @@ class DesktopHost final : public Host {
   uint64_t soundNowClocks() override;
   void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks, true); }
 
-  bool nextKeyEvent(KeyEvent& event) override;
+  bool nextInput(HostInput& input) override;
   uint8_t initialLockFlags() override;
-  bool inputIsConsole() override { return input_.isConsole(); }
+  Console console() override { return Console{input_.isConsole(), isConsole(STDOUT_FILENO)}; }
   InputByte readInputByte() override { return input_.readByte(); }
-  std::optional<EndReason> endRequest() override;
 
   uint64_t nowClocks() override { return clock_.nowClocks(); }
   uint32_t timeOfDayCentiseconds() override { return clock_.timeOfDayCentiseconds(); }
@@ -89,6 +87,25 @@ class DesktopHost final : public Host {
   uint64_t silentStartClocks_ = 0;
   bool sdlUp_ = false;
 };
+
+uint8_t lockFlagsOf(unsigned mods) {
+  uint8_t flags = 0;
+  if (mods & KMOD_NUM) flags |= kFlagNumLock;
+  if (mods & KMOD_CAPS) flags |= kFlagCapsLock;
+  return flags;
+}
+
+// Gives each key event the lock states the keyboard showed before it. SDL follows the
+// window system's lock states and has already toggled a lock key's own state when its
+// press arrives, so for that press the state before is the other one.
+void stampLocks(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& events) {
+  uint8_t locks = lockFlagsOf(key.keysym.mod);
+  if (key.type == SDL_KEYDOWN && key.repeat == 0) {
+    if (key.keysym.scancode == SDL_SCANCODE_NUMLOCKCLEAR) locks ^= kFlagNumLock;
+    if (key.keysym.scancode == SDL_SCANCODE_CAPSLOCK) locks ^= kFlagCapsLock;
+  }
+  for (KeyEvent& event : events) event.lockFlags = locks;
+}
 
 // The host whose sound a lost display connection silences; there is one at a time.
 DesktopHost* liveHost = nullptr;
@@ -187,28 +204,24 @@ void DesktopHost::soundDeviceLost() {
   message("sound is off: the sound device went away");
 }
 
-bool DesktopHost::nextKeyEvent(KeyEvent& event) {
-  if (keyQueue_.empty() && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks) pumpEvents();
-  if (keyQueue_.empty()) return false;
-  event = keyQueue_.front();
-  keyQueue_.pop_front();
+bool DesktopHost::nextInput(HostInput& input) {
+  if (endSignals_.requested()) requestEnd(EndReason::Signal);
+  if (keyQueue_.empty() && !endReason_ && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks)
+    pumpEvents();
+  if (!keyQueue_.empty()) {
+    input = HostInput{HostInput::Kind::Key, keyQueue_.front(), EndReason::Quit};
+    keyQueue_.pop_front();
+    return true;
+  }
+  if (!endReason_) return false;
+  input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, *endReason_};
   return true;
 }
 
 uint8_t DesktopHost::initialLockFlags() {
   // SDL learns the lock states from the window system's first events.
   pumpEvents();
-  SDL_Keymod mods = SDL_GetModState();
-  uint8_t flags = 0;
-  if (mods & KMOD_NUM) flags |= kNumLockFlag;
-  if (mods & KMOD_CAPS) flags |= kCapsLockFlag;
-  return flags;
-}
-
-std::optional<EndReason> DesktopHost::endRequest() {
-  if (endSignals_.requested()) requestEnd(EndReason::Signal);
-  if (!endReason_ && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks) pumpEvents();
-  return endReason_;
+  return lockFlagsOf(SDL_GetModState());
 }
 
 void DesktopHost::requestEnd(EndReason reason) {
@@ -265,9 +278,11 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                     translated_);
+      stampLocks(event.key, translated_);
       break;
     case SDL_KEYUP:
       keys_.keyUp(event.key.keysym.scancode, translated_);
+      stampLocks(event.key, translated_);
       break;
     case SDL_RENDER_TARGETS_RESET:
       video_.markDirty();

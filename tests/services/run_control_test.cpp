@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "services/keyboard.h"
+#include "services/machine.h"
+#include "services/run_control.h"
 #include "support/fake_host.h"
 
 namespace keytoy {
@@ -48,7 +50,7 @@ void installQuit(TrapHandler handler) {
 int gHandlerRuns = 0;
 std::vector<int> gRunsAfterBoundary;
 
-TEST(Events, SeveralTrappedPressesBeforeOneBoundaryRunTheHandlerOnce) {
+TEST(RunControl, SeveralTrappedPressesBeforeOneBoundaryRunTheHandlerOnce) {
   FakeHost fake;
   for (int i = 0; i < 3; ++i) pressQuit(fake, 100);
   pressQuit(fake, 200);
@@ -71,7 +73,7 @@ TEST(Events, SeveralTrappedPressesBeforeOneBoundaryRunTheHandlerOnce) {
   EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{0, 1, 1, 2}));
 }
 
-TEST(Events, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
+TEST(RunControl, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
   FakeHost fake;
   gHandlerRuns = 0;
   gRunsAfterBoundary.clear();
@@ -96,7 +98,7 @@ TEST(Events, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
   EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{1, 2}));
 }
 
-TEST(Events, QuitKeyEndsTheRunAtTheNextBoundary) {
+TEST(RunControl, QuitKeyEndsTheRunAtTheNextBoundary) {
   FakeHost fake;
   pressQuit(fake, 1000);
   RunResult result = runOnFakeHost(
@@ -110,7 +112,7 @@ TEST(Events, QuitKeyEndsTheRunAtTheNextBoundary) {
   EXPECT_TRUE(fake.keysRead.empty());
 }
 
-TEST(Events, QuitWhilePausedEndsAfterTheResume) {
+TEST(RunControl, QuitWhilePausedEndsAfterTheResume) {
   FakeHost fake;
   pressPause(fake, 100);
   pressQuit(fake, 200);
@@ -125,7 +127,7 @@ TEST(Events, QuitWhilePausedEndsAfterTheResume) {
   EXPECT_EQ(fake.now, 400u);
 }
 
-TEST(Events, PauseHoldsTheBoundaryAndDiscardsTheResumingKey) {
+TEST(RunControl, PauseHoldsTheBoundaryAndDiscardsTheResumingKey) {
   FakeHost fake;
   pressPause(fake, 100);
   fake.pressAt(5000, kScanA);
@@ -134,12 +136,12 @@ TEST(Events, PauseHoldsTheBoundaryAndDiscardsTheResumingKey) {
         waitForHost(kNoDeadline);
         pollEvents();
         EXPECT_EQ(host().nowClocks(), 5000u);
-        EXPECT_FALSE(keyboard().paused);
+        EXPECT_FALSE(machine().keyboard.paused);
         EXPECT_EQ(readKey(), "");
       });
 }
 
-TEST(Events, WaitsCollectButNeverRunHandlers) {
+TEST(RunControl, WaitsCollectButNeverRunHandlers) {
   FakeHost fake;
   pressQuit(fake, 100);
   RunResult result = runOnFakeHost(
@@ -148,14 +150,14 @@ TEST(Events, WaitsCollectButNeverRunHandlers) {
         waitForHost(200);
         waitForSoundUntil(300);
         EXPECT_EQ(host().nowClocks(), 300u);
-        EXPECT_TRUE(keyboard().attention);
+        EXPECT_TRUE(machine().run.scheduledTraps[16 - kFirstKeyTrap]);
         pollEvents();
         ADD_FAILURE() << "the quit key was not acted on";
       });
   EXPECT_EQ(result.reason, EndReason::Quit);
 }
 
-TEST(Events, HostEndRequestEndsAWaitAtOnce) {
+TEST(RunControl, HostEndRequestEndsAWaitAtOnce) {
   FakeHost fake;
   fake.endAtClocks = 700;
   RunResult result = runOnFakeHost(
@@ -187,22 +189,16 @@ const std::vector<EndCase> kEndCases = {
 // presses after an end at kBreakAt.
 class ConsoleHost : public FakeHost {
  public:
-  explicit ConsoleHost(const EndCase& c) : consoleIn_(c.consoleIn), consoleOut_(c.consoleOut) {}
+  explicit ConsoleHost(const EndCase& c) { consoleKind = Console{c.consoleIn, c.consoleOut}; }
   void pressKeysAfterEnd() {
     pressAt(kBreakAt + kPromptDelayClocks / 2, kScanA);
     pressAt(kBreakAt + kPromptDelayClocks + 10, kScanShift);
     pressAt(kBreakAt + kTimerHz, kScanA);
   }
-  bool inputIsConsole() override { return consoleIn_; }
-  bool outputIsConsole() override { return consoleOut_; }
   InputByte readInputByte() override { return InputByte::None; }
-
- private:
-  bool consoleIn_;
-  bool consoleOut_;
 };
 
-TEST(Events, CtrlBreakEndsThroughTheBreakEnd) {
+TEST(RunControl, CtrlBreakEndsThroughTheBreakEnd) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(c.name);
     ConsoleHost fake(c);
@@ -216,7 +212,7 @@ TEST(Events, CtrlBreakEndsThroughTheBreakEnd) {
   }
 }
 
-TEST(Events, CtrlBreakWhilePausedOnlyResumes) {
+TEST(RunControl, CtrlBreakWhilePausedOnlyResumes) {
   FakeHost fake;
   pressPause(fake, 100);
   pressBreak(fake, 200);
@@ -225,11 +221,11 @@ TEST(Events, CtrlBreakWhilePausedOnlyResumes) {
         waitForHost(kNoDeadline);
         pollEvents();
         EXPECT_EQ(host().nowClocks(), 200u);
+        EXPECT_FALSE(machine().run.ending);
       });
-  EXPECT_FALSE(keyboard().ending);
 }
 
-TEST(Events, RunTimeErrorEndsWithFailureStatusAndItsPlace) {
+TEST(RunControl, RunTimeErrorEndsWithFailureStatusAndItsPlace) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(c.name);
     ConsoleHost fake(c);

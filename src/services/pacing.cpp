@@ -1,6 +1,9 @@
-#include "loop/pacing.h"
+#include "services/pacing.h"
 
+#include "services/clock_random.h"
+#include "services/interrupt.h"
 #include "services/keyboard.h"
+#include "services/run_control.h"
 
 namespace keytoy {
 

@@ -1,4 +1,4 @@
-#include "loop/command_line.h"
+#include "app/command_line.h"
 
 #include <cctype>
 

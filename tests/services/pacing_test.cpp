@@ -1,8 +1,9 @@
-#include "loop/pacing.h"
+#include "services/pacing.h"
 
 #include <gtest/gtest.h>
 
 #include "services/keyboard.h"
+#include "services/machine.h"
 #include "support/fake_host.h"
 
 namespace keytoy {

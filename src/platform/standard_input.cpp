@@ -1,4 +1,4 @@
-#include "platform/sdl/standard_input.h"
+#include "platform/standard_input.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -8,10 +8,13 @@
 
 namespace keytoy {
 
-StandardInput::StandardInput(int fd) : fd_(fd) {
+bool isConsole(int fd) {
   struct stat status {};
-  if (fstat(fd_, &status) == 0) console_ = S_ISCHR(status.st_mode);
+  if (fstat(fd, &status) != 0) return true;
+  return !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
 }
+
+StandardInput::StandardInput(int fd) : fd_(fd), console_(keytoy::isConsole(fd)) {}
 
 bool StandardInput::fill() {
   if (next_ < size_ || ended_) return true;

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "loop/command_line.h"
+#include "app/command_line.h"
 #include "loop/scene_loop.h"
+#include "platform/headless/headless_host.h"
 #include "platform/host.h"
-#include "services/reset.h"
+#include "platform/sdl/sdl_host.h"
+#include "services/run_control.h"
 
 int main(int argc, char** argv) {
   using namespace keytoy;
@@ -41,9 +43,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  installHost(host.get());
-  resetServices();
-  resetSceneLoop();
   RunResult result = runProgram(*host, keytoyMain);
   return result.status;
 }

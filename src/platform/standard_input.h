@@ -1,6 +1,6 @@
-// Standard input on the desktop. Started from a terminal, or from a desktop launcher
-// (which gives /dev/null), it is the console and the keys come from the window. When it
-// is a file or a pipe the program reads its bytes as key presses instead; they are read
+// Standard input. Started from a terminal, or from a desktop launcher (which gives
+// /dev/null), it is the console and the keys come from the keyboard. When it is a file,
+// a pipe or a socket the program reads its bytes as key presses instead; they are read
 // without ever blocking, since the program must go on drawing and sounding meanwhile.
 #pragma once
 
@@ -11,11 +11,15 @@
 
 namespace keytoy {
 
+// The one rule for every back end: a descriptor is the console unless it is redirected
+// to a file, a pipe or a socket. A closed descriptor is the console too: there is
+// nothing to read keys from.
+bool isConsole(int fd);
+
 class StandardInput {
  public:
   explicit StandardInput(int fd = 0);
 
-  // A terminal or another character device; also when there is no standard input.
   bool isConsole() const { return console_; }
   // The next byte, None when none has arrived yet, End once the input has ended.
   InputByte readByte();

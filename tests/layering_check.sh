@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Fails when a source includes a header from a layer above its own, or a back end
+# another back end's header. The layers, top first:
+#   app -> loop -> scenes -> services -> platform seam (src/platform/*.h)
+#   back ends (platform/sdl, platform/headless) -> platform/audio -> platform seam
+set -euo pipefail
+cd "$(dirname "$0")/../src"
+
+# The folders (of the form the includes name them) that a layer may include from;
+# "seam" stands for the headers directly in platform/.
+allowed() {
+  case "$1" in
+    app) echo "app loop scenes services seam platform/audio platform/headless platform/sdl" ;;
+    loop) echo "loop scenes services seam" ;;
+    scenes) echo "scenes services seam" ;;
+    services) echo "services seam" ;;
+    platform) echo "seam" ;;
+    platform/audio) echo "platform/audio seam" ;;
+    platform/headless) echo "platform/headless platform/audio seam" ;;
+    platform/sdl) echo "platform/sdl platform/audio seam" ;;
+    *) return 1 ;;
+  esac
+}
+
+checked=0
+faults=0
+while IFS= read -r file; do
+  layer=$(dirname "$file")
+  if ! rules=$(allowed "$layer"); then
+    echo "$file: in no known layer" >&2
+    faults=$((faults + 1))
+    continue
+  fi
+  checked=$((checked + 1))
+  while IFS= read -r header; do
+    folder=$(dirname "$header")
+    [ "$folder" = platform ] && folder=seam
+    if [[ " $rules " != *" $folder "* ]]; then
+      echo "$file includes $header, above or beside its layer ($layer)" >&2
+      faults=$((faults + 1))
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find . -name '*.cpp' -o -name '*.h' | sed 's|^\./||' | sort)
+
+if [ "$checked" -eq 0 ]; then
+  echo "no sources found to check" >&2
+  exit 1
+fi
+[ "$faults" -eq 0 ] || exit 1
+echo "layering: $checked sources follow the layers"
