@@ -26,8 +26,9 @@ constexpr float kMaxUnits = 65535.0f;
 // The lowest frequency that sounds; lower ones, other than 0, are refused.
 constexpr int kLowestFrequencyHz = 37;
 constexpr int kHighestFrequencyHz = 32767;
-// The divisor is taken from 1193180, two below the timer's rate; every pitch the
-// program plays depends on that.
+// The divisor is taken from 1193180, two below the timer's rate. None of the
+// program's own pitches comes out differently for it, but a few do (41, 57, 82 and
+// 121 Hz, octave 0 E among the notes), so it is kept as the tone service has it.
 constexpr int kDivisorDividend = 1193180;
 // Each beep of a run is a tone and an inaudible tone of this many Ticks each.
 constexpr float kBeepTicks = 0.1f;

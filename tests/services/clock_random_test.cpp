@@ -1,8 +1,10 @@
+#include "services/clock_random.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
-#include "services/keyboard.h"
 #include "support/fake_host.h"
 #include "support/machine_fixture.h"
 
@@ -31,6 +33,23 @@ TEST_F(ClockRandomTest, ClockIsTheNearestSingleToTheTimeOfDay) {
   }
   fake_.clockStartCentiseconds = 8639999;
   EXPECT_EQ(readClock(), 86399.9921875f);
+}
+
+// Every reading of a day converts to the single nearest to it: no single lies nearer
+// the exact value than the one returned.
+TEST(ClockConversion, EveryReadingOfADayIsTheNearestSingle) {
+  int wrong = 0;
+  for (uint32_t c = 0; c < 8640000; ++c) {
+    const float seconds = centisecondsToSeconds(c);
+    const double exact = static_cast<double>(c) / 100.0;
+    // A single times 100 is exact in double, so the distances compare exactly.
+    const double error = std::fabs(static_cast<double>(seconds) * 100.0 - c);
+    for (float neighbour : {std::nextafter(seconds, 0.0f), std::nextafter(seconds, 1e6f)}) {
+      if (std::fabs(static_cast<double>(neighbour) * 100.0 - c) < error) ++wrong;
+    }
+    if (std::fabs(static_cast<double>(seconds) - exact) > 0.01) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ClockRandomTest, ClockRestartsAtMidnight) {

@@ -37,6 +37,24 @@ constexpr uint64_t periods(uint64_t count) {
   return count * kPlayerPeriodClocks;
 }
 
+// The divisors the notes must get, written out: 1193180 / Hz rounded down.
+constexpr uint16_t kC0 = 18356;      // 65 Hz
+constexpr uint16_t kA2 = 2711;       // 440 Hz
+constexpr uint16_t kC3 = 2281;       // 523 Hz
+constexpr uint16_t kC4 = 1139;       // 1047 Hz
+constexpr uint16_t kCSharp4 = 1075;  // 1109 Hz
+constexpr uint16_t kD4 = 1015;       // 1175 Hz
+constexpr uint16_t kE4 = 904;        // 1319 Hz
+constexpr uint16_t kF4 = 854;        // 1397 Hz
+constexpr uint16_t kG4 = 760;        // 1568 Hz
+constexpr uint16_t kGSharp4 = 718;   // 1661 Hz
+constexpr uint16_t kA4 = 677;        // 1760 Hz
+constexpr uint16_t kC5 = 570;        // 2093 Hz
+constexpr uint16_t kC6 = 285;        // 4186 Hz
+constexpr uint16_t kB6 = 150;        // 7902 Hz
+// Octave 0 E is the one note whose divisor tells 1193180 from the timer's 1193182.
+constexpr uint16_t kE0 = 14550;  // 82 Hz
+
 // A record as the tests write it, without its start period.
 struct Sound {
   SoundKind kind;
@@ -44,8 +62,8 @@ struct Sound {
   uint16_t divisor;
   bool operator==(const Sound&) const = default;
 };
-Sound tone(uint16_t lengthPeriods, int hz) {
-  return {SoundKind::Tone, lengthPeriods, toneDivisor(hz)};
+Sound tone(uint16_t lengthPeriods, uint16_t divisor) {
+  return {SoundKind::Tone, lengthPeriods, divisor};
 }
 Sound gap(uint16_t lengthPeriods) {
   return {SoundKind::Gap, lengthPeriods, kSilentDivisor};
@@ -79,36 +97,37 @@ TEST(Music, StringsMakeRecords) {
     std::vector<Sound> expected;
   };
   const std::vector<Case> cases = {
-      {"C", {tone(262, 1047), gap(37)}},
-      {"c", {tone(262, 1047), gap(37)}},
-      {"ML C", {tone(300, 1047)}},
-      {"MS C", {tone(225, 1047), gap(75)}},
-      {"m l m n c", {tone(262, 1047), gap(37)}},
-      {"O2A", {tone(262, 440), gap(37)}},
-      {"o 2 a", {tone(262, 440), gap(37)}},
-      {"O+2A", {tone(262, 440), gap(37)}},
-      {"\tO2\t;A;", {tone(262, 440), gap(37)}},
-      {"N34", {tone(262, 440), gap(37)}},
-      {"O6 N34", {tone(262, 440), gap(37)}},
-      {"N1", {tone(262, 65), gap(37)}},
-      {"N84", {tone(262, 7902), gap(37)}},
-      {"A-", {tone(262, 1661), gap(37)}},
-      {"G#", {tone(262, 1661), gap(37)}},
-      {"G+", {tone(262, 1661), gap(37)}},
-      {"D-;", {tone(262, 1109), gap(37)}},
-      {"O0 < C", {tone(262, 65), gap(37)}},
-      {"O6 > C", {tone(262, 4186), gap(37)}},
-      {"< C > > C", {tone(262, 523), gap(37), tone(262, 2093), gap(37)}},
-      {"C8", {tone(130, 1047), gap(18)}},
-      {"C8;", {tone(130, 1047), gap(18)}},
-      {"C0", {tone(262, 1047), gap(37)}},
-      {"C 1 6", {tone(64, 1047), gap(9)}},
-      {"L16 C", {tone(64, 1047), gap(9)}},
-      {"C4.", {tone(393, 1047), gap(55)}},
-      {"C . .", {tone(459, 1047), gap(64)}},
-      {"T255 L64 C", {tone(6, 1047)}},  // its gap of 0 units is not queued
-      {"MS T255 L64 C", {tone(4, 1047), gap(1)}},
-      {"T32 L1 ML C", {tone(4500, 1047)}},
+      {"C", {tone(262, kC4), gap(37)}},
+      {"c", {tone(262, kC4), gap(37)}},
+      {"ML C", {tone(300, kC4)}},
+      {"MS C", {tone(225, kC4), gap(75)}},
+      {"m l m n c", {tone(262, kC4), gap(37)}},
+      {"O2A", {tone(262, kA2), gap(37)}},
+      {"o 2 a", {tone(262, kA2), gap(37)}},
+      {"O+2A", {tone(262, kA2), gap(37)}},
+      {"\tO2\t;A;", {tone(262, kA2), gap(37)}},
+      {"N34", {tone(262, kA2), gap(37)}},
+      {"O6 N34", {tone(262, kA2), gap(37)}},
+      {"N1", {tone(262, kC0), gap(37)}},
+      {"N84", {tone(262, kB6), gap(37)}},
+      {"A-", {tone(262, kGSharp4), gap(37)}},
+      {"G#", {tone(262, kGSharp4), gap(37)}},
+      {"G+", {tone(262, kGSharp4), gap(37)}},
+      {"D-;", {tone(262, kCSharp4), gap(37)}},
+      {"O0 < C", {tone(262, kC0), gap(37)}},
+      {"O0 E", {tone(262, kE0), gap(37)}},
+      {"O6 > C", {tone(262, kC6), gap(37)}},
+      {"< C > > C", {tone(262, kC3), gap(37), tone(262, kC5), gap(37)}},
+      {"C8", {tone(130, kC4), gap(18)}},
+      {"C8;", {tone(130, kC4), gap(18)}},
+      {"C0", {tone(262, kC4), gap(37)}},
+      {"C 1 6", {tone(64, kC4), gap(9)}},
+      {"L16 C", {tone(64, kC4), gap(9)}},
+      {"C4.", {tone(393, kC4), gap(55)}},
+      {"C . .", {tone(459, kC4), gap(64)}},
+      {"T255 L64 C", {tone(6, kC4)}},  // its gap of 0 units is not queued
+      {"MS T255 L64 C", {tone(4, kC4), gap(1)}},
+      {"T32 L1 ML C", {tone(4500, kC4)}},
       {"P4", {rest(300)}},
       {"P4.", {rest(450)}},
       {"P0", {}},
@@ -116,9 +135,9 @@ TEST(Music, StringsMakeRecords) {
       {"N0", {rest(300)}},
       {"N0.", {rest(450)}},
       {"", {}},
-      {"T000000000000120 C", {tone(262, 1047), gap(37)}},
+      {"T000000000000120 C", {tone(262, kC4), gap(37)}},
       // Dots add less and less, so however many there are, the note stays finite.
-      {"ML C" + std::string(100000, '.'), {tone(595, 1047)}},
+      {"ML C" + std::string(100000, '.'), {tone(595, kC4)}},
   };
   for (const Case& c : cases) {
     FakeHost fake;
@@ -153,14 +172,14 @@ TEST(Music, TheProgramsTuneReturnsAtOnceAndPlaysInBackground) {
   auto phrase = [&](const char* notes) {
     for (const char* n = notes; *n; ++n) {
       // The pitches of octave 4 the tune uses.
-      int hz = *n == 'C'   ? 1047
-               : *n == 'D' ? 1175
-               : *n == 'E' ? 1319
-               : *n == 'F' ? 1397
-               : *n == 'G' ? 1568
-                           : 1760;
+      uint16_t divisor = *n == 'C'   ? kC4
+                         : *n == 'D' ? kD4
+                         : *n == 'E' ? kE4
+                         : *n == 'F' ? kF4
+                         : *n == 'G' ? kG4
+                                     : kA4;
       bool dotted = n[1] == '\0';
-      expected.push_back(tone(dotted ? 261 : 174, hz));
+      expected.push_back(tone(dotted ? 261 : 174, divisor));
       expected.push_back(gap(dotted ? 36 : 24));
     }
   };
@@ -219,7 +238,7 @@ TEST(Music, SettingsAndModeLastIntoLaterCalls) {
                 .status,
             0);
   // A at octave 2, length 8, tempo 60: 200 units, staccato.
-  EXPECT_EQ(sounds(fake).front(), tone(225, 440));
+  EXPECT_EQ(sounds(fake).front(), tone(225, kA2));
   EXPECT_EQ(sounds(fake)[1], gap(75));
   EXPECT_EQ(gReturnClocks, std::vector<uint64_t>(5, 0)) << "background tones do not wait";
   EXPECT_EQ(machine().music.octave, 2);

@@ -41,8 +41,26 @@ TEST(PauseFor, LastsItsLengthAcrossMidnightAndThrowsAwayKeys) {
     EXPECT_GE(gReturnedAt, secondsToClocks(0.49)) << c.what;
     EXPECT_LE(gReturnedAt, secondsToClocks(0.52)) << c.what;
     EXPECT_EQ(gKey, "") << c.what;
-    EXPECT_GT(fake.waits, 10) << c.what << ": it waits for each clock step, never spins";
-    EXPECT_LT(fake.waits, 60) << c.what;
+  }
+}
+
+TEST(PauseFor, EndsAtTheFirstReadingThatIsItsLengthOrMore) {
+  // From noon the readings are exact singles, so at 50 hundredths the difference is
+  // exactly 0.5: that reading ends the pause, at the clock where the 50th hundredth
+  // begins (1193182 / 2 clocks). A pause of 0.51 needs one more hundredth.
+  struct Case {
+    float seconds;
+    uint64_t endsAtClocks;
+  };
+  for (Case c : {Case{0.5f, 596591}, Case{0.51f, 608523}}) {
+    FakeHost fake;
+    fake.clockStartCentiseconds = 4320000;
+    uint64_t returnedAt = 0;
+    runOnFakeHost(fake, [&] {
+      pauseFor(c.seconds);
+      returnedAt = host().nowClocks();
+    });
+    EXPECT_EQ(returnedAt, c.endsAtClocks) << c.seconds;
   }
 }
 

@@ -158,7 +158,11 @@ TEST_F(ScreenTest, ColourModel) {
       {4, 1, {4, 3, 5, 7}},       // cyan, magenta, light grey on red
       {15, 1, {15, 11, 13, 15}},  // light cyan, light magenta, white on white
       {14, 0, {14, 10, 12, 14}},  // light green, light red, yellow on yellow
-      {255, 255, {15, 11, 13, 15}}, {16, 2, {0, 2, 4, 6}},
+      {255, 255, {15, 11, 13, 15}},
+      {16, 2, {0, 2, 4, 6}},
+      // The intensity switches exactly between 7 and 8.
+      {7, 0, {7, 2, 4, 6}},
+      {8, 0, {8, 10, 12, 14}},
   };
   for (const Case& c : cases) {
     fake_.picturesShown = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "services/machine.h"
@@ -53,10 +54,13 @@ TEST(TonePlayer, DurationsBecomeWholePeriods) {
 }
 
 TEST(TonePlayer, Divisors) {
-  EXPECT_EQ(toneDivisor(2160), 552);
-  EXPECT_EQ(toneDivisor(32000), 37);
-  EXPECT_EQ(toneDivisor(37), 32248);
-  EXPECT_EQ(toneDivisor(0), kSilentDivisor);
+  // 1193180 / Hz rounded down. At 41, 57, 82 and 121 Hz the timer's own 1193182 would
+  // give one more.
+  const std::pair<int, uint16_t> cases[] = {
+      {2160, 552}, {32000, 37}, {37, 32248}, {32767, 36},         {41, 29101},
+      {57, 20932}, {82, 14550}, {121, 9860}, {0, kSilentDivisor},
+  };
+  for (auto [hz, divisor] : cases) EXPECT_EQ(toneDivisor(hz), divisor) << hz << " Hz";
 }
 
 TEST(TonePlayer, FrequencyZeroIsSilenceAndThirtySevenSounds) {
