@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "services/keyboard.h"
-#include "services/pacing.h"
 #include "support/fake_host.h"
 #include "support/machine_fixture.h"
 

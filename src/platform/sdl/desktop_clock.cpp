@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/time_of_day.h"
 
 namespace keytoy {
 

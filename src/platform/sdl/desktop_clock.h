@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/time_of_day.h"
-
 namespace keytoy {
 
 // Exact conversions, rounded down unless the name says otherwise.
