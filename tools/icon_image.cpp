@@ -9,9 +9,9 @@ namespace {
 
 // The picture fills a 4:3 screen whatever its own proportions, so a pixel is
 // (3 * width) / (4 * height) times as tall as it is wide: 6/5 for 320x200.
-int squareWidthPixels(const Image& picture, int rows) {
-  int64_t numerator = int64_t{3} * picture.widthPixels * rows;
-  int64_t denominator = int64_t{4} * picture.heightPixels;
+int squareWidthPixels(const RgbImage& picture, int rows) {
+  int64_t numerator = int64_t{3} * picture.width * rows;
+  int64_t denominator = int64_t{4} * picture.height;
   return static_cast<int>((numerator + denominator / 2) / denominator);
 }
 
@@ -23,31 +23,31 @@ int64_t overlap(int64_t p, int64_t scale, int64_t from, int64_t to) {
 
 }  // namespace
 
-bool squareCropRegion(const Image& picture, int cropRows, CropRegion& region, std::string& error) {
+bool squareCropRegion(const RgbImage& picture, int cropRows, CropRegion& region,
+                      std::string& error) {
   int columns = squareWidthPixels(picture, cropRows);
-  if (cropRows <= 0 || cropRows > picture.heightPixels || columns > picture.widthPixels) {
+  if (cropRows <= 0 || cropRows > picture.height || columns > picture.width) {
     error = "a square of " + std::to_string(cropRows) + " rows does not fit in the " +
-            std::to_string(picture.widthPixels) + "x" + std::to_string(picture.heightPixels) +
-            " picture";
+            std::to_string(picture.width) + "x" + std::to_string(picture.height) + " picture";
     return false;
   }
   region.widthPixels = columns;
   region.heightPixels = cropRows;
-  region.leftPixel = (picture.widthPixels - columns) / 2;
-  region.topPixel = (picture.heightPixels - cropRows) / 2;
+  region.leftPixel = (picture.width - columns) / 2;
+  region.topPixel = (picture.height - cropRows) / 2;
   return true;
 }
 
-Image scaleRegion(const Image& picture, const CropRegion& region, int sizePixels) {
+RgbImage scaleRegion(const RgbImage& picture, const CropRegion& region, int sizePixels) {
   // Measured in 1/sizePixels of a picture pixel, icon pixel i spans
   // [i * region width, (i + 1) * region width) of the region, and every overlap is exact.
   const int64_t size = sizePixels;
   const int64_t spanX = region.widthPixels;
   const int64_t spanY = region.heightPixels;
   const int64_t area = spanX * spanY;
-  Image icon;
-  icon.widthPixels = sizePixels;
-  icon.heightPixels = sizePixels;
+  RgbImage icon;
+  icon.width = sizePixels;
+  icon.height = sizePixels;
   icon.pixels.resize(static_cast<size_t>(size * size));
   for (int64_t iy = 0; iy < size; ++iy) {
     for (int64_t ix = 0; ix < size; ++ix) {

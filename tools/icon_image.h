@@ -1,19 +1,11 @@
 // Turns a snap of the toy's picture into a square desktop icon.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "platform/headless/png_file.h"
 
 namespace keytoy::icon {
-
-// An image of 0xRRGGBB pixels, row by row from the top.
-struct Image {
-  int widthPixels = 0;
-  int heightPixels = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * widthPixels + x]; }
-};
 
 // The region of the picture that looks square once the picture is shown at 4:3, as the
 // toy shows it: cropRows rows tall, centred on the picture's centre.
@@ -25,11 +17,12 @@ struct CropRegion {
 };
 
 // False, with the reason, when the region does not fit inside the picture.
-bool squareCropRegion(const Image& picture, int cropRows, CropRegion& region, std::string& error);
+bool squareCropRegion(const RgbImage& picture, int cropRows, CropRegion& region,
+                      std::string& error);
 
 // Scales the region to sizePixels x sizePixels. Each icon pixel is the area-weighted mean
 // of the picture pixels it covers, so thin lines stay visible when the icon is smaller
 // than the region and edges stay where they were when it is larger.
-Image scaleRegion(const Image& picture, const CropRegion& region, int sizePixels);
+RgbImage scaleRegion(const RgbImage& picture, const CropRegion& region, int sizePixels);
 
 }  // namespace keytoy::icon

@@ -5,34 +5,12 @@
 // scaled by area averaging.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "icon_image.h"
 #include "platform/headless/png_file.h"
 
 namespace {
-
-using keytoy::icon::Image;
-
-bool readPng(const char* path, Image& image, std::string& error) {
-  keytoy::RgbImage rgb;
-  if (!keytoy::readRgbPng(path, rgb, error)) return false;
-  image.widthPixels = rgb.width;
-  image.heightPixels = rgb.height;
-  image.pixels = std::move(rgb.pixels);
-  return true;
-}
-
-bool writePng(const char* path, const Image& image, std::string& error) {
-  keytoy::RgbImage rgb;
-  rgb.width = image.widthPixels;
-  rgb.height = image.heightPixels;
-  rgb.pixels = image.pixels;
-  return keytoy::writeRgbPng(path, rgb, error);
-}
 
 // A whole positive number, or 0 when the text is anything else.
 int parseCount(const char* text) {
@@ -56,11 +34,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  Image picture;
+  keytoy::RgbImage picture;
   keytoy::icon::CropRegion region;
-  if (!readPng(argv[1], picture, error) ||
+  if (!keytoy::readRgbPng(argv[1], picture, error) ||
       !keytoy::icon::squareCropRegion(picture, cropRows, region, error) ||
-      !writePng(argv[4], keytoy::icon::scaleRegion(picture, region, sizePixels), error)) {
+      !keytoy::writeRgbPng(argv[4], keytoy::icon::scaleRegion(picture, region, sizePixels),
+                           error)) {
     std::fprintf(stderr, "make_icon: %s\n", error.c_str());
     return 1;
   }

@@ -12,14 +12,14 @@ constexpr uint32_t kWhite = 0xffffff;
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xff0000;
 
-Image pictureOf(const std::function<uint32_t(int, int)>& colorAt) {
-  Image picture{320, 200, {}};
-  for (int y = 0; y < picture.heightPixels; ++y)
-    for (int x = 0; x < picture.widthPixels; ++x) picture.pixels.push_back(colorAt(x, y));
+RgbImage pictureOf(const std::function<uint32_t(int, int)>& colorAt) {
+  RgbImage picture{320, 200, {}};
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(colorAt(x, y));
   return picture;
 }
 
-Image iconOf(const Image& picture, int cropRows, int sizePixels) {
+RgbImage iconOf(const RgbImage& picture, int cropRows, int sizePixels) {
   CropRegion region;
   std::string error;
   EXPECT_TRUE(squareCropRegion(picture, cropRows, region, error)) << error;
@@ -45,14 +45,14 @@ class IconCrop : public testing::TestWithParam<IconCase> {};
 TEST_P(IconCrop, TakesTheCentredSquareAndNothingElse) {
   const IconCase& c = GetParam();
   int top = (200 - c.cropRows) / 2;
-  Image picture = pictureOf([&](int x, int y) {
+  RgbImage picture = pictureOf([&](int x, int y) {
     bool inside =
         x >= c.leftPixel && x < c.leftPixel + c.widthPixels && y >= top && y < top + c.cropRows;
     return inside ? kWhite : kRed;
   });
-  Image icon = iconOf(picture, c.cropRows, c.sizePixels);
-  ASSERT_EQ(icon.widthPixels, c.sizePixels);
-  ASSERT_EQ(icon.heightPixels, c.sizePixels);
+  RgbImage icon = iconOf(picture, c.cropRows, c.sizePixels);
+  ASSERT_EQ(icon.width, c.sizePixels);
+  ASSERT_EQ(icon.height, c.sizePixels);
   for (uint32_t color : icon.pixels) ASSERT_EQ(color, kWhite);
 }
 
@@ -66,9 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, IconCrop,
 
 // The picture's centre lines stay the icon's centre lines, whether it shrinks or grows.
 TEST(IconImage, KeepsTheCentreWhereItIs) {
-  Image picture = pictureOf([](int x, int y) { return (x < 160) != (y < 100) ? kWhite : kBlack; });
+  RgbImage picture =
+      pictureOf([](int x, int y) { return (x < 160) != (y < 100) ? kWhite : kBlack; });
   for (int size : {64, 256}) {
-    Image icon = iconOf(picture, 140, size);
+    RgbImage icon = iconOf(picture, 140, size);
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x)
         ASSERT_EQ(icon.at(x, y), (x < size / 2) != (y < size / 2) ? kWhite : kBlack)
@@ -79,12 +80,12 @@ TEST(IconImage, KeepsTheCentreWhereItIs) {
 // Halving 240 columns averages each pair of columns; picking one of them instead would
 // make one-pixel lines vanish or turn solid.
 TEST(IconImage, AveragesThePixelsItCovers) {
-  Image stripes = pictureOf([](int x, int) { return x % 2 ? kWhite : kBlack; });
+  RgbImage stripes = pictureOf([](int x, int) { return x % 2 ? kWhite : kBlack; });
   for (uint32_t color : iconOf(stripes, 200, 120).pixels) ASSERT_EQ(color, 0x808080u);
 }
 
 TEST(IconImage, RefusesARegionLargerThanThePicture) {
-  Image picture = pictureOf([](int, int) { return kBlack; });
+  RgbImage picture = pictureOf([](int, int) { return kBlack; });
   CropRegion region;
   std::string error;
   EXPECT_FALSE(squareCropRegion(picture, 201, region, error));
