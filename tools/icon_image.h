@@ -1,7 +1,10 @@
 // Turns a snap of the toy's picture into a square desktop icon.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/headless/png_file.h"
 
@@ -22,7 +25,26 @@ bool squareCropRegion(const RgbImage& picture, int cropRows, CropRegion& region,
 
 // Scales the region to sizePixels x sizePixels. Each icon pixel is the area-weighted mean
 // of the picture pixels it covers, so thin lines stay visible when the icon is smaller
-// than the region and edges stay where they were when it is larger.
-RgbImage scaleRegion(const RgbImage& picture, const CropRegion& region, int sizePixels);
+// than the region and edges stay where they were when it is larger. Pixels of the
+// transparent colour, where one is given, become see-through: an icon pixel's opacity
+// is the share of it they leave covered, and its colour the mean of what covers it, so
+// the edges fade out instead of darkening towards the background.
+RgbImage scaleRegion(const RgbImage& picture, const CropRegion& region, int sizePixels,
+                     std::optional<uint32_t> transparent = std::nullopt);
+
+// The region as rectangles of one colour each, in its own pixels and rows, leaving out
+// the transparent colour. Runs of a row merge into one rectangle, and so do equal runs
+// of following rows.
+struct ColorRect {
+  int leftPixel = 0;
+  int topRow = 0;
+  int widthPixels = 0;
+  int rows = 0;
+  uint32_t color = 0;
+};
+std::vector<ColorRect> regionRects(const RgbImage& picture, const CropRegion& region,
+                                   uint32_t transparent);
+// A scalable icon of those rectangles, drawn with sharp edges as the toy shows its pixels.
+std::string regionSvg(const RgbImage& picture, const CropRegion& region, uint32_t transparent);
 
 }  // namespace keytoy::icon

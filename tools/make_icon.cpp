@@ -1,10 +1,15 @@
 // make_icon SNAP.png CROP_ROWS SIZE OUT.png
+// make_icon SNAP.png CROP_ROWS svg OUT.svg
 //
-// Build step that turns a headless snap of the toy's picture into a SIZE x SIZE desktop
-// icon: the centred region CROP_ROWS rows tall that looks square on the toy's 4:3 screen,
-// scaled by area averaging.
+// Build step that turns a headless snap of the toy's picture into a desktop icon: the
+// centred region CROP_ROWS rows tall that looks square on the toy's 4:3 screen, scaled
+// by area averaging to SIZE x SIZE, or drawn as a scalable picture of its pixels. The
+// picture's background colour (its top left pixel) becomes transparent, so the icon
+// sits on whatever the menu or the dock shows behind it.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "icon_image.h"
@@ -20,15 +25,27 @@ int parseCount(const char* text) {
   return static_cast<int>(value);
 }
 
+bool writeText(const char* path, const std::string& text, std::string& error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    error = std::string("cannot write ") + path;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fputs("usage: make_icon SNAP.png CROP_ROWS SIZE OUT.png\n", stderr);
+    std::fputs("usage: make_icon SNAP.png CROP_ROWS SIZE|svg OUT\n", stderr);
     return 2;
   }
+  const bool svg = std::strcmp(argv[3], "svg") == 0;
   int cropRows = parseCount(argv[2]);
-  int sizePixels = parseCount(argv[3]);
+  int sizePixels = svg ? 1 : parseCount(argv[3]);
   if (cropRows == 0 || sizePixels == 0) {
     std::fputs("make_icon: CROP_ROWS and SIZE are whole numbers from 1 to 4096\n", stderr);
     return 2;
@@ -36,10 +53,16 @@ int main(int argc, char** argv) {
   std::string error;
   keytoy::RgbImage picture;
   keytoy::icon::CropRegion region;
-  if (!keytoy::readRgbPng(argv[1], picture, error) ||
-      !keytoy::icon::squareCropRegion(picture, cropRows, region, error) ||
-      !keytoy::writeRgbPng(argv[4], keytoy::icon::scaleRegion(picture, region, sizePixels),
-                           error)) {
+  bool done = keytoy::readRgbPng(argv[1], picture, error) &&
+              keytoy::icon::squareCropRegion(picture, cropRows, region, error);
+  if (done) {
+    const uint32_t background = picture.at(0, 0);
+    done = svg ? writeText(argv[4], keytoy::icon::regionSvg(picture, region, background), error)
+               : keytoy::writeRgbPng(
+                     argv[4], keytoy::icon::scaleRegion(picture, region, sizePixels, background),
+                     error);
+  }
+  if (!done) {
     std::fprintf(stderr, "make_icon: %s\n", error.c_str());
     return 1;
   }

@@ -14,47 +14,79 @@ fail() {
 DESTDIR=$root cmake --install "$build_dir" --prefix /usr >/dev/null
 usr=$root/usr
 
+sizes=(16 24 32 48 64 128 256)
 expected=(
-  bin/keytoy
-  share/applications/keytoy.desktop
-  share/icons/hicolor/128x128/apps/keytoy.png
-  share/icons/hicolor/256x256/apps/keytoy.png
-  share/icons/hicolor/64x64/apps/keytoy.png
-  share/man/man6/keytoy.6.gz
+  games/keytoy
+  share/applications/org.keytoy.keytoy.desktop
+  share/doc/keytoy/README.md.gz
+  share/doc/keytoy/changelog.gz
+  share/doc/keytoy/copyright
 )
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/keytoy.png"); done
+expected+=(
+  share/icons/hicolor/scalable/apps/keytoy.svg
+  share/man/man6/keytoy.6.gz
+  share/metainfo/org.keytoy.keytoy.metainfo.xml
+  share/xsessions/keytoy.desktop
+)
+mapfile -t expected < <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
 actual=$(cd "$usr" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(printf '%s\n' "${expected[@]}")" ] ||
   fail "installed files differ from the expected ones:"$'\n'"$actual"
 [ -z "$(find "$root" -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files outside the prefix"
 
-[ -x "$usr/bin/keytoy" ] || fail "bin/keytoy is not executable"
-"$usr/bin/keytoy" --version | grep -qx 'keytoy [0-9.]*' || fail "keytoy --version"
+keytoy=$usr/games/keytoy
+[ -x "$keytoy" ] || fail "games/keytoy is not executable"
+"$keytoy" --version | grep -qx 'keytoy [0-9.]*' || fail "keytoy --version"
 
-desktop=$usr/share/applications/keytoy.desktop
-desktop-file-validate "$desktop" || fail "keytoy.desktop does not validate"
-for line in Name=keytoy 'Comment=Keyboard toy for small children' Exec=keytoy Icon=keytoy \
-    Terminal=false 'Categories=Game;KidsGame;'; do
-  grep -qxF "$line" "$desktop" || fail "keytoy.desktop lacks '$line'"
+# The menu entry: it tells the adult how to quit, and offers a window.
+desktop=$usr/share/applications/org.keytoy.keytoy.desktop
+desktop-file-validate "$desktop" || fail "the menu entry does not validate"
+for line in Name=keytoy Exec=keytoy Icon=keytoy Terminal=false 'Categories=Game;KidsGame;' \
+    'Actions=window;' '[Desktop Action window]' 'Exec=keytoy --window'; do
+  grep -qxF "$line" "$desktop" || fail "the menu entry lacks '$line'"
 done
+grep -q '^Comment=.*Ctrl+Alt+Q' "$desktop" || fail "the menu entry does not say how to quit"
+# The login session runs the toy alone, by its installed path.
+session=$usr/share/xsessions/keytoy.desktop
+desktop-file-validate "$session" || fail "the login session entry does not validate"
+grep -qx 'Exec=/usr/games/keytoy' "$session" || fail "the session does not run /usr/games/keytoy"
+metainfo=$usr/share/metainfo/org.keytoy.keytoy.metainfo.xml
+grep -qF '<launchable type="desktop-id">org.keytoy.keytoy.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch the menu entry"
+grep -qF 'Ctrl+Alt+Q' "$metainfo" || fail "the metainfo does not say how to quit"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
+fi
+grep -q '^License: Expat' "$usr/share/doc/keytoy/copyright" || fail "copyright names no licence"
+gzip -dc "$usr/share/doc/keytoy/changelog.gz" | head -1 |
+  grep -qF "keytoy ($("$keytoy" --version | cut -d' ' -f2))" ||
+  fail "the changelog's first entry is not this version"
 
 # A PNG starts with its signature and an IHDR chunk holding the width and height, and
 # ends with an IEND chunk.
 hex_at() { od -An -tx1 -j "$2" -N "$3" "$1" | tr -d ' \n'; }
-for size in 64 128 256; do
+# Byte 25 is the colour type: 6, RGB with alpha, for a transparent background.
+for size in "${sizes[@]}"; do
   icon=$usr/share/icons/hicolor/${size}x${size}/apps/keytoy.png
   [ "$(hex_at "$icon" 0 16)" = 89504e470d0a1a0a0000000d49484452 ] || fail "$icon is not a PNG"
   [ "$(hex_at "$icon" 16 8)" = "$(printf '%08x%08x' "$size" "$size")" ] ||
     fail "$icon is not ${size}x${size}"
+  [ "$(hex_at "$icon" 25 1)" = 06 ] || fail "$icon has no alpha channel"
   [ "$(tail -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = 49454e44ae426082 ] ||
     fail "$icon is cut short"
 done
+
+svg=$usr/share/icons/hicolor/scalable/apps/keytoy.svg
+grep -q '^<svg xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "keytoy.svg is not an SVG"
+grep -q '</svg>$' "$svg" || fail "keytoy.svg is cut short"
 
 # The manual page must document every option that --help offers.
 man=$usr/share/man/man6/keytoy.6.gz
 page=$(gzip -dc "$man") || fail "keytoy.6.gz is not gzip data"
 grep -q '^\.TH KEYTOY 6 ' <<<"$page" || fail "keytoy.6 is not a section 6 page"
-grep -qF "$("$usr/bin/keytoy" --version)" <<<"$page" || fail "keytoy.6 names another version"
-options=$("$usr/bin/keytoy" --help | grep -o '^  --[a-z]*' | sed 's/^  //')
+grep -qF "$("$keytoy" --version)" <<<"$page" || fail "keytoy.6 names another version"
+options=$("$keytoy" --help | grep -o '^  --[a-z]*' | sed 's/^  //')
 [ -n "$options" ] || fail "keytoy --help lists no options"
 for option in $options; do
   grep -qF -- "${option//-/\\-}" <<<"$page" || fail "keytoy.6 does not document $option"

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace keytoy::icon {
 namespace {
@@ -13,7 +15,7 @@ constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kRed = 0xff0000;
 
 RgbImage pictureOf(const std::function<uint32_t(int, int)>& colorAt) {
-  RgbImage picture{320, 200, {}};
+  RgbImage picture{320, 200, {}, {}};
   for (int y = 0; y < picture.height; ++y)
     for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(colorAt(x, y));
   return picture;
@@ -82,6 +84,59 @@ TEST(IconImage, KeepsTheCentreWhereItIs) {
 TEST(IconImage, AveragesThePixelsItCovers) {
   RgbImage stripes = pictureOf([](int x, int) { return x % 2 ? kWhite : kBlack; });
   for (uint32_t color : iconOf(stripes, 200, 120).pixels) ASSERT_EQ(color, 0x808080u);
+}
+
+// With the background see-through, half-covered icon pixels are half opaque in the
+// covering colour, not a mix of it with the background.
+TEST(IconImage, TheBackgroundBecomesTransparentWithoutDarkeningTheEdges) {
+  RgbImage stripes = pictureOf([](int x, int) { return x % 2 ? kRed : kBlack; });
+  CropRegion region;
+  std::string error;
+  ASSERT_TRUE(squareCropRegion(stripes, 200, region, error));
+  RgbImage icon = scaleRegion(stripes, region, 120, kBlack);
+  ASSERT_EQ(icon.alpha.size(), icon.pixels.size());
+  for (size_t i = 0; i < icon.pixels.size(); ++i) {
+    ASSERT_EQ(icon.pixels[i], kRed);
+    ASSERT_EQ(icon.alpha[i], 128);
+  }
+  RgbImage empty = scaleRegion(pictureOf([](int, int) { return kBlack; }), region, 16, kBlack);
+  for (uint8_t a : empty.alpha) ASSERT_EQ(a, 0);
+}
+
+// The scalable icon's rectangles cover exactly the pixels that are not background, each
+// once, in their own colours.
+TEST(IconImage, RectanglesCoverExactlyTheDrawnPixels) {
+  RgbImage picture = pictureOf([](int x, int y) {
+    if (x >= 150 && x < 170 && y >= 90 && y < 110) return kRed;  // a block, merged down
+    if ((x + y) % 7 == 0 && x > 100 && x < 220) return kWhite;   // a diagonal of dots
+    return kBlack;
+  });
+  CropRegion region;
+  std::string error;
+  ASSERT_TRUE(squareCropRegion(picture, 120, region, error));
+  std::vector<int> covered(static_cast<size_t>(region.widthPixels * region.heightPixels), 0);
+  const std::vector<ColorRect> rects = regionRects(picture, region, kBlack);
+  for (const ColorRect& r : rects) {
+    for (int y = r.topRow; y < r.topRow + r.rows; ++y) {
+      for (int x = r.leftPixel; x < r.leftPixel + r.widthPixels; ++x) {
+        ++covered[static_cast<size_t>(y * region.widthPixels + x)];
+        ASSERT_EQ(picture.at(region.leftPixel + x, region.topPixel + y), r.color);
+      }
+    }
+  }
+  for (int y = 0; y < region.heightPixels; ++y) {
+    for (int x = 0; x < region.widthPixels; ++x) {
+      bool drawn = picture.at(region.leftPixel + x, region.topPixel + y) != kBlack;
+      ASSERT_EQ(covered[static_cast<size_t>(y * region.widthPixels + x)], drawn ? 1 : 0)
+          << x << "," << y;
+    }
+  }
+  size_t redRects = 0;
+  for (const ColorRect& r : rects) redRects += r.color == kRed;
+  EXPECT_EQ(redRects, 1u) << "the block's equal runs merge into one rectangle";
+  std::string svg = regionSvg(picture, region, kBlack);
+  EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+  EXPECT_NE(svg.find("fill=\"#ff0000\""), std::string::npos);
 }
 
 TEST(IconImage, RefusesARegionLargerThanThePicture) {

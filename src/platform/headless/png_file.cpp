@@ -31,18 +31,21 @@ bool readRgbPng(const std::string& path, RgbImage& image, std::string& error) {
 }
 
 bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error) {
-  std::vector<uint8_t> rgb(image.pixels.size() * 3);
+  const bool withAlpha = !image.alpha.empty();
+  const size_t channels = withAlpha ? 4 : 3;
+  std::vector<uint8_t> rgb(image.pixels.size() * channels);
   for (size_t i = 0; i < image.pixels.size(); ++i) {
-    rgb[i * 3] = static_cast<uint8_t>(image.pixels[i] >> 16);
-    rgb[i * 3 + 1] = static_cast<uint8_t>(image.pixels[i] >> 8);
-    rgb[i * 3 + 2] = static_cast<uint8_t>(image.pixels[i]);
+    rgb[i * channels] = static_cast<uint8_t>(image.pixels[i] >> 16);
+    rgb[i * channels + 1] = static_cast<uint8_t>(image.pixels[i] >> 8);
+    rgb[i * channels + 2] = static_cast<uint8_t>(image.pixels[i]);
+    if (withAlpha) rgb[i * channels + 3] = image.alpha[i];
   }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
+  png.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
   if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
     error = "cannot write " + path + ": " + png.message;
     png_image_free(&png);
