@@ -6,8 +6,9 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
-#include <utility>
 #include <vector>
+
+#include "platform/audio/speaker_quality.h"
 
 namespace keytoy {
 namespace {
@@ -27,32 +28,6 @@ std::vector<float> renderFloat(SpeakerRenderer& renderer, size_t count) {
   std::vector<float> out(count);
   renderer.render(out.data(), count);
   return out;
-}
-
-// Where a step lies, from the area under it: the sum of a band-limited step's
-// normalised samples falls by exactly one per sample it moves later. The levels either
-// side are lines fitted beyond the step's ringing, so the DC blocker's drift cancels.
-double measureEdge(const std::vector<float>& y, double expected) {
-  const auto centre = static_cast<int>(std::floor(expected));
-  auto line = [&](int from, int to) {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double count = to - from + 1;
-    for (int n = from; n <= to; ++n) {
-      const auto v = static_cast<double>(y[static_cast<size_t>(n)]);
-      sx += n, sy += v, sxx += double{1} * n * n, sxy += n * v;
-    }
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    return std::pair<double, double>(slope, (sy - slope * sx) / count);
-  };
-  const auto before = line(centre - 30, centre - 18);
-  const auto after = line(centre + 18, centre + 30);
-  double area = 0.0;
-  for (int n = centre - 20; n <= centre + 20; ++n) {
-    const double low = before.first * n + before.second;
-    const double high = after.first * n + after.second;
-    area += (static_cast<double>(y[static_cast<size_t>(n)]) - low) / (high - low);
-  }
-  return centre + 20.5 - area;
 }
 
 TEST(SpeakerRenderer, SilentTimelinesRenderExactZeros) {
