@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kRateHz = 48000;
 // The report analyses long stretches, for fine bins and a low floor; the tests hold the
 // renderer to the same targets on far shorter ones.
-constexpr size_t kSettleSamples = kRateHz;
 constexpr size_t kAnalysedSamples = size_t{1} << 18;
 
 double toneHz(uint16_t divisor) {
@@ -28,16 +27,16 @@ double toneHz(uint16_t divisor) {
 }
 
 double renderedAliasDb(uint16_t divisor, SampleFormat format) {
-  return aliasLevelDb(renderSteadyTone(divisor, kSettleSamples, kAnalysedSamples, format, kRateHz),
-                      toneHz(divisor), kRateHz);
+  return aliasLevelDb(renderSteadyTone(divisor, kAnalysedSamples, format, kRateHz), toneHz(divisor),
+                      kRateHz);
 }
 
 void BM_SpeakerQuality(benchmark::State& state) {
   for (auto _ : state) {
     state.counters["alias_2162Hz_dB"] = renderedAliasDb(552, SampleFormat::Float);
     state.counters["alias_2162Hz_int16_dB"] = renderedAliasDb(552, SampleFormat::Int16);
-    state.counters["alias_2162Hz_naive_dB"] = aliasLevelDb(
-        sampledSquareTone(552, kSettleSamples, kAnalysedSamples, kRateHz), toneHz(552), kRateHz);
+    state.counters["alias_2162Hz_naive_dB"] =
+        aliasLevelDb(sampledSquareTone(552, kAnalysedSamples, kRateHz), toneHz(552), kRateHz);
     state.counters["alias_19886Hz_dB"] = renderedAliasDb(60, SampleFormat::Float);
     state.counters["alias_5966Hz_dB"] = renderedAliasDb(200, SampleFormat::Float);
     state.counters["edge_error_max_samples"] = recordBoundaryTiming(kRateHz).worstErrorSamples;

@@ -10,10 +10,8 @@ namespace keytoy {
 namespace {
 
 constexpr uint32_t kRateHz = 48000;
-// A quarter of a second lets the DC blocker forget the tone's start; 2^14 samples (a
-// third of a second) give bins of 2.9 Hz, fine enough to part every alias of these
-// tones from the harmonics.
-constexpr size_t kSettleSamples = kRateHz / 4;
+// 2^14 samples, a third of a second, give bins of 2.9 Hz: fine enough to part every
+// alias of these tones from the harmonics.
 constexpr size_t kAnalysedSamples = size_t{1} << 14;
 
 double toneHz(uint16_t divisor) {
@@ -28,13 +26,12 @@ TEST(SpeakerQuality, AliasesStayEightyDecibelsBelowTheHarmonics) {
   for (const Case& c : {Case{552, SampleFormat::Float}, Case{552, SampleFormat::Int16},
                         Case{200, SampleFormat::Float}, Case{60, SampleFormat::Float}}) {
     const std::vector<double> samples =
-        renderSteadyTone(c.divisor, kSettleSamples, kAnalysedSamples, c.format, kRateHz);
+        renderSteadyTone(c.divisor, kAnalysedSamples, c.format, kRateHz);
     EXPECT_LE(aliasLevelDb(samples, toneHz(c.divisor), kRateHz), -80.0)
         << c.divisor << (c.format == SampleFormat::Int16 ? " int16" : " float");
   }
   // The measure itself is not blind: a tone that is only sampled aliases loudly.
-  const std::vector<double> plain =
-      sampledSquareTone(552, kSettleSamples, kAnalysedSamples, kRateHz);
+  const std::vector<double> plain = sampledSquareTone(552, kAnalysedSamples, kRateHz);
   EXPECT_GT(aliasLevelDb(plain, toneHz(552), kRateHz), -30.0);
 }
 

@@ -135,8 +135,27 @@ TEST(SpeakerRenderer, SilenceEndsTheToneAndDropsLaterRecords) {
   for (size_t n = cut - 200; n < cut - 16; ++n) before = std::max(before, std::fabs(y[n]));
   for (size_t n = cut + 16; n < y.size(); ++n) after = std::max(after, std::fabs(y[n]));
   EXPECT_GT(before, 0.9f * kSpeakerAmplitude);
-  // What is left is the DC blocker settling after the last half-cycle.
-  EXPECT_LT(after, 0.01f * kSpeakerAmplitude);
+  // Past the cut's band-limited ramp the speaker is back at rest, exactly.
+  EXPECT_EQ(after, 0.0f);
+}
+
+// The output is the speaker's level itself: away from every edge's ramp it is exactly
+// +A, -A or rest, however long it holds. Short records of a low tone, back to back,
+// never reach their first half-cycle's end, so the speaker stays high from the first
+// record's start to the last one's end, and hands over from record to record untouched.
+TEST(SpeakerRenderer, SpeakerHoldsItsLevelAcrossBackToBackRecords) {
+  SpeakerRenderer renderer;
+  const uint16_t lowest = 32248;  // 37 Hz: a half-cycle lasts 7.9 periods
+  const uint64_t firstPeriod = 1;
+  const uint64_t records = 200;  // 600 periods, a second
+  for (uint64_t i = 0; i < records; ++i) renderer.add(tone(firstPeriod + 3 * i, 3, lowest));
+  const std::vector<float> y = renderFloat(renderer, 2 * kRateHz);
+  const auto start = static_cast<size_t>(sampleAt(firstPeriod * kPlayerPeriodClocks));
+  const auto end = static_cast<size_t>(sampleAt((firstPeriod + 3 * records) * kPlayerPeriodClocks));
+  const std::vector<float> held(y.begin() + start + 16, y.begin() + end - 16);
+  const std::vector<float> after(y.begin() + end + 16, y.end());
+  EXPECT_EQ(held, std::vector<float>(held.size(), kSpeakerAmplitude));
+  EXPECT_EQ(after, std::vector<float>(after.size(), 0.0f));
 }
 
 TEST(SpeakerRenderer, ToneArrivingAfterItsStartSoundsFromTheRenderedPosition) {

@@ -90,32 +90,29 @@ double aliasLevelDb(const std::vector<double>& samples, double f0Hz, uint32_t sa
   return 10.0 * std::log10(offHarmonics / onHarmonics);
 }
 
-std::vector<double> renderSteadyTone(uint16_t divisor, size_t settleSamples, size_t length,
-                                     SampleFormat format, uint32_t sampleRateHz) {
+std::vector<double> renderSteadyTone(uint16_t divisor, size_t length, SampleFormat format,
+                                     uint32_t sampleRateHz) {
   SpeakerRenderer renderer(sampleRateHz);
   // The record outlasts any length asked for (65535 periods are 112 s).
   renderer.add({0, SoundKind::Tone, UINT16_MAX, divisor});
-  const size_t total = settleSamples + length;
-  std::vector<double> samples(total);
+  std::vector<double> samples(length);
   if (format == SampleFormat::Int16) {
-    std::vector<int16_t> raw(total);
+    std::vector<int16_t> raw(length);
     renderer.render(raw.data(), raw.size());
-    for (size_t i = 0; i < total; ++i) samples[i] = raw[i] / 32767.0;
+    for (size_t i = 0; i < length; ++i) samples[i] = raw[i] / 32767.0;
   } else {
-    std::vector<float> raw(total);
+    std::vector<float> raw(length);
     renderer.render(raw.data(), raw.size());
-    for (size_t i = 0; i < total; ++i) samples[i] = static_cast<double>(raw[i]);
+    for (size_t i = 0; i < length; ++i) samples[i] = static_cast<double>(raw[i]);
   }
-  samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(settleSamples));
   return samples;
 }
 
-std::vector<double> sampledSquareTone(uint16_t divisor, size_t settleSamples, size_t length,
-                                      uint32_t sampleRateHz) {
+std::vector<double> sampledSquareTone(uint16_t divisor, size_t length, uint32_t sampleRateHz) {
   std::vector<double> samples(length);
   const double amplitude = static_cast<double>(kSpeakerAmplitude);
   for (size_t i = 0; i < length; ++i) {
-    const uint64_t halfClocks = (i + settleSamples) * 2 * kTimerHz / sampleRateHz;
+    const uint64_t halfClocks = i * 2 * kTimerHz / sampleRateHz;
     samples[i] = (halfClocks / divisor) % 2 == 0 ? amplitude : -amplitude;
   }
   return samples;
@@ -123,7 +120,7 @@ std::vector<double> sampledSquareTone(uint16_t divisor, size_t settleSamples, si
 
 // For a band-limited step the sum of its normalised samples falls by exactly one per
 // sample it moves later. The levels either side are lines fitted beyond the step's
-// ringing, which follow the DC blocker's slow drift, so the drift cancels.
+// ringing, so that a slow drift under the step would cancel too.
 double measureEdge(const std::vector<float>& samples, double expected) {
   const auto centre = static_cast<int64_t>(std::floor(expected));
   const auto before = fitLine(samples, centre - 30, centre - 18);

@@ -19,15 +19,13 @@ double aliasLevelDb(const std::vector<double>& samples, double f0Hz, uint32_t sa
 
 enum class SampleFormat { Float, Int16 };
 
-// A steady tone of the given divisor through the renderer: the first settleSamples are
-// rendered and thrown away, so that the DC blocker has forgotten the tone's start, and
-// the next `length` are returned with full scale at 1.0.
-std::vector<double> renderSteadyTone(uint16_t divisor, size_t settleSamples, size_t length,
-                                     SampleFormat format, uint32_t sampleRateHz);
+// The first `length` samples of a steady tone of the given divisor through the renderer,
+// with full scale at 1.0. The analysis window tapers the tone's onset away.
+std::vector<double> renderSteadyTone(uint16_t divisor, size_t length, SampleFormat format,
+                                     uint32_t sampleRateHz);
 // The same tone sampled and held with no band-limiting at all: what the alias measure
 // reports for a renderer that does nothing against aliasing.
-std::vector<double> sampledSquareTone(uint16_t divisor, size_t settleSamples, size_t length,
-                                      uint32_t sampleRateHz);
+std::vector<double> sampledSquareTone(uint16_t divisor, size_t length, uint32_t sampleRateHz);
 
 // Where the one step near `expected` (in samples) lies, from the area under it. The
 // samples must reach 30 either side of it, and no other edge may come within 45.

@@ -24,11 +24,6 @@ constexpr int kHalfWidth = 15;
 constexpr double kCutoffPerSample = 0.4877;
 constexpr double kKaiserBeta = 9.0;
 
-// The DC blocker is a one-pole high-pass this low, well below the lowest tone (18 Hz).
-constexpr double kDcBlockHz = 5.0;
-// Below this the DC blocker's decay is flushed to zero instead of going denormal.
-constexpr float kDenormalFloor = 1e-20f;
-
 // Tones above 20 kHz are silent; at low sample rates the limit drops with Nyquist.
 constexpr uint64_t kAudibleLimitHz = 20000;
 
@@ -74,8 +69,7 @@ SpeakerRenderer::SpeakerRenderer(uint32_t sampleRateHz)
       residual_((kPhases + 1) * kTaps),
       residualSlope_((kPhases + 1) * kTaps),
       residualSum_(kChunkSamples + 2 * kPad),
-      levelSteps_(kChunkSamples + 1),
-      dcPole_(static_cast<float>(std::exp(-2.0 * kPi * kDcBlockHz / sampleRateHz))) {
+      levelSteps_(kChunkSamples + 1) {
   // Row q holds the edge at phase f = q / kPhases past sample i; tap j is sample
   // i - kHalfWidth + j. The plain step switches at sample i + 1, so every row's
   // residual is continuous in f from 0 up to and including 1.
@@ -159,12 +153,7 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
 
   for (size_t i = 0; i < count; ++i) {
     level_ += levelSteps_[i];
-    const float input = level_ + residualSum_[i + kPad];
-    float output = input - dcInput_ + dcPole_ * dcOutput_;
-    if (std::fabs(output) < kDenormalFloor) output = 0.0f;
-    dcInput_ = input;
-    dcOutput_ = output;
-    out[i] = output;
+    out[i] = level_ + residualSum_[i + kPad];
   }
   level_ += levelSteps_[count];
   renderedSamples_ += count;

@@ -2,6 +2,13 @@
 // changes at exact timer-clock instants, and each change adds a band-limited step, so
 // no tone folds down into an audible alias. One renderer serves every back end.
 //
+// The samples are that level itself, with no high-pass after it. At rest the level is
+// zero, and a tone spends as long low as high in every cycle; only back-to-back records
+// of a cycle or so of a low tone, each starting its swing high again, hold the mean off
+// zero, and then by less than the amplitude. Such an offset is silent and far from
+// clipping, whereas a high-pass would bend the flat tops of the lowest tones and leave a
+// tail after every tone.
+//
 // The renderer is not thread-safe: a back end that renders on an audio thread holds
 // its own lock around add(), silence() and render().
 #pragma once
@@ -78,10 +85,7 @@ class SpeakerRenderer {
   std::vector<float> levelSteps_;
   size_t chunkSamples_ = 0;  // the length of the chunk being rendered
 
-  float level_ = 0.0f;     // the plain level at the next sample to render
-  float dcInput_ = 0.0f;   // the previous input of the DC blocker
-  float dcOutput_ = 0.0f;  // its previous output
-  float dcPole_ = 0.0f;    // its pole, set from the sample rate
+  float level_ = 0.0f;  // the plain level at the next sample to render
 };
 
 // Peak level of a square tone, a quarter of full scale: the toy is for small ears.
