@@ -144,12 +144,12 @@ TEST(SpeakerRenderer, SilenceEndsTheToneAndDropsLaterRecords) {
 // never reach their first half-cycle's end, so the speaker stays high from the first
 // record's start to the last one's end, and hands over from record to record untouched.
 TEST(SpeakerRenderer, SpeakerHoldsItsLevelAcrossBackToBackRecords) {
-  SpeakerRenderer renderer;
   const uint16_t lowest = 32248;  // 37 Hz: a half-cycle lasts 7.9 periods
   const uint64_t firstPeriod = 1;
   const uint64_t records = 200;  // 600 periods, a second
-  for (uint64_t i = 0; i < records; ++i) renderer.add(tone(firstPeriod + 3 * i, 3, lowest));
-  const std::vector<float> y = renderFloat(renderer, 2 * kRateHz);
+  std::vector<TimedSoundRecord> timeline;
+  for (uint64_t i = 0; i < records; ++i) timeline.push_back(tone(firstPeriod + 3 * i, 3, lowest));
+  const std::vector<float> y = renderRecords(timeline, 2 * kRateHz, kRateHz);
   const auto start = static_cast<size_t>(sampleAt(firstPeriod * kPlayerPeriodClocks));
   const auto end = static_cast<size_t>(sampleAt((firstPeriod + 3 * records) * kPlayerPeriodClocks));
   const std::vector<float> held(y.begin() + start + 16, y.begin() + end - 16);
@@ -207,6 +207,37 @@ TEST(SpeakerRenderer, StreamingInSmallPiecesMatchesOneBlock) {
     pieces.insert(pieces.end(), piece.begin(), piece.end());
   }
   EXPECT_EQ(pieces, reference);
+}
+
+// A record that would sound while the ring is full is left out and stays silent; what
+// is already held sounds whole, records that sound nothing still go in, and room comes
+// back as held tones are rendered past.
+TEST(SpeakerRenderer, LeavesOutTonesBeyondItsCapacity) {
+  SpeakerRenderer renderer;
+  // Flat pulses of one period every three periods.
+  auto pulse = [](uint64_t i) { return tone(1 + 3 * i, 1, 65535); };
+  auto middleOf = [](uint64_t i) {
+    return static_cast<size_t>(sampleAt((1 + 3 * i) * kPlayerPeriodClocks + 1024));
+  };
+  const uint64_t capacity = SpeakerRenderer::kToneCapacity;
+  for (uint64_t i = 0; i < capacity; ++i) ASSERT_TRUE(renderer.add(pulse(i))) << i;
+  EXPECT_FALSE(renderer.add(pulse(capacity)));
+  EXPECT_TRUE(renderer.add({1 + 3 * capacity + 1, SoundKind::Gap, 1, 552}));
+  EXPECT_TRUE(renderer.add(tone(1 + 3 * capacity + 2, 1, 37)));  // ultrasonic
+  EXPECT_EQ(renderer.tonesHeld(), capacity);
+
+  // Once the first pulse is rendered past, there is room for one more.
+  std::vector<float> y = renderFloat(renderer, middleOf(1));
+  EXPECT_EQ(renderer.tonesHeld(), capacity - 1);
+  EXPECT_TRUE(renderer.add(pulse(capacity + 1)));
+  EXPECT_FALSE(renderer.add(pulse(capacity + 2)));
+  const std::vector<float> rest = renderFloat(renderer, middleOf(capacity + 3) - y.size());
+  y.insert(y.end(), rest.begin(), rest.end());
+
+  for (uint64_t i = 0; i < capacity; ++i) EXPECT_EQ(y[middleOf(i)], kSpeakerAmplitude) << i;
+  EXPECT_EQ(y[middleOf(capacity)], 0.0f);
+  EXPECT_EQ(y[middleOf(capacity + 1)], kSpeakerAmplitude);
+  EXPECT_EQ(y[middleOf(capacity + 2)], 0.0f);
 }
 
 TEST(SpeakerRenderer, PositionFollowsRenderedSamples) {

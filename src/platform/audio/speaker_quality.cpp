@@ -64,6 +64,27 @@ std::pair<double, double> fitLine(const std::vector<float>& samples, int64_t fro
 
 }  // namespace
 
+std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, size_t count,
+                                 uint32_t sampleRateHz) {
+  const uint64_t leadSamples = SpeakerRenderer::kLeadClocks * sampleRateHz / kTimerHz;
+  SpeakerRenderer renderer(sampleRateHz);
+  std::vector<float> samples(count);
+  size_t rendered = 0;
+  auto renderTo = [&](size_t end) {
+    end = std::min(end, count);
+    if (end <= rendered) return;
+    renderer.render(samples.data() + rendered, end - rendered);
+    rendered = end;
+  };
+  for (const TimedSoundRecord& record : records) {
+    const uint64_t start = record.startPeriod * kPlayerPeriodClocks * sampleRateHz / kTimerHz;
+    renderTo(static_cast<size_t>(start > leadSamples ? start - leadSamples : 0));
+    renderer.add(record);
+  }
+  renderTo(count);
+  return samples;
+}
+
 double aliasLevelDb(const std::vector<double>& samples, double f0Hz, uint32_t sampleRateHz) {
   const size_t n = samples.size();
   std::vector<std::complex<double>> spectrum(n);
@@ -138,19 +159,19 @@ double measureEdge(const std::vector<float>& samples, double expected) {
 
 EdgeTiming recordBoundaryTiming(uint32_t sampleRateHz) {
   constexpr int kPhaseParts = 256;
-  SpeakerRenderer renderer(sampleRateHz);
+  std::vector<TimedSoundRecord> pulses;
   std::vector<double> expected;
   std::vector<bool> phaseSeen(kPhaseParts, false);
   for (uint64_t period = 3; period < 3 * 400; period += 3) {
-    renderer.add({period, SoundKind::Tone, 1, kFlatDivisor});
+    pulses.push_back({period, SoundKind::Tone, 1, kFlatDivisor});
     for (uint64_t edge : {period, period + 1}) {
       const uint64_t scaled = edge * kPlayerPeriodClocks * sampleRateHz;
       expected.push_back(static_cast<double>(scaled) / static_cast<double>(kTimerHz));
       phaseSeen[scaled % kTimerHz * kPhaseParts / kTimerHz] = true;
     }
   }
-  std::vector<float> samples(static_cast<size_t>(expected.back()) + 100);
-  renderer.render(samples.data(), samples.size());
+  const std::vector<float> samples =
+      renderRecords(pulses, static_cast<size_t>(expected.back()) + 100, sampleRateHz);
   EdgeTiming timing{0.0, static_cast<int>(std::count(phaseSeen.begin(), phaseSeen.end(), true))};
   for (double at : expected) {
     const double error = std::fabs(measureEdge(samples, at) - at);

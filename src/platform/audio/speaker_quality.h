@@ -10,7 +10,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace keytoy {
+
+// The first `count` samples of a timeline of records in start order, each handed to the
+// renderer only a little before it starts, as the desktop's audio callback receives
+// them, so that the renderer never holds more than it would there.
+std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, size_t count,
+                                 uint32_t sampleRateHz);
 
 // The energy between 20 Hz and 20 kHz that lies off the harmonics of f0Hz, relative to
 // the energy on them, in dB, from a Kaiser-windowed FFT of the samples. The number of

@@ -89,20 +89,27 @@ SpeakerRenderer::SpeakerRenderer(uint32_t sampleRateHz)
   }
 }
 
-void SpeakerRenderer::add(const TimedSoundRecord& record) {
-  if (record.kind != SoundKind::Tone || record.lengthPeriods == 0 || record.divisor == 0) return;
-  if (kTimerHz > audibleLimitHz_ * record.divisor) return;
+bool SpeakerRenderer::add(const TimedSoundRecord& record) {
+  if (record.kind != SoundKind::Tone || record.lengthPeriods == 0 || record.divisor == 0) {
+    return true;
+  }
+  if (kTimerHz > audibleLimitHz_ * record.divisor) return true;
   const uint64_t start = 2 * record.startPeriod * kPlayerPeriodClocks;
   const uint64_t end = start + 2 * uint64_t{record.lengthPeriods} * kPlayerPeriodClocks;
   const uint64_t visible = std::max(start, halfClocksAtSample(renderedSamples_));
-  if (visible >= end) return;
-  tones_.push_back({start, visible, end, record.divisor});
+  if (visible >= end) return true;
+  // Dropping the newest rather than the oldest keeps what already sounds whole.
+  if (toneCount_ == kToneCapacity) return false;
+  tone(toneCount_++) = {start, visible, end, record.divisor};
+  return true;
 }
 
 void SpeakerRenderer::silence(uint64_t atClocks) {
   const uint64_t at = std::max(2 * atClocks, halfClocksAtSample(renderedSamples_));
-  while (!tones_.empty() && tones_.back().visibleHalfClocks >= at) tones_.pop_back();
-  for (Tone& tone : tones_) tone.endHalfClocks = std::min(tone.endHalfClocks, at);
+  while (toneCount_ > 0 && tone(toneCount_ - 1).visibleHalfClocks >= at) --toneCount_;
+  for (size_t i = 0; i < toneCount_; ++i) {
+    tone(i).endHalfClocks = std::min(tone(i).endHalfClocks, at);
+  }
 }
 
 void SpeakerRenderer::render(float* out, size_t count) {
@@ -145,10 +152,11 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
   const uint64_t reach = kHalfWidth;
   const uint64_t from = halfClocksAtSample(first > reach ? first - reach : 0);
   const uint64_t to = halfClocksAtSample(first + count + reach);
-  for (const Tone& tone : tones_) {
-    if (tone.visibleHalfClocks >= to) break;
-    if (tone.endHalfClocks < from) continue;
-    addToneEdges(tone, from, to, first);
+  for (size_t i = 0; i < toneCount_; ++i) {
+    const Tone& held = tone(i);
+    if (held.visibleHalfClocks >= to) break;
+    if (held.endHalfClocks < from) continue;
+    addToneEdges(held, from, to, first);
   }
 
   for (size_t i = 0; i < count; ++i) {
@@ -161,7 +169,10 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
   // A tone whose last edge lies this far behind can no longer reach a sample.
   if (renderedSamples_ > reach + 1) {
     const uint64_t done = halfClocksAtSample(renderedSamples_ - reach - 1);
-    while (!tones_.empty() && tones_.front().endHalfClocks < done) tones_.pop_front();
+    while (toneCount_ > 0 && tone(0).endHalfClocks < done) {
+      firstTone_ = (firstTone_ + 1) % kToneCapacity;
+      --toneCount_;
+    }
   }
 }
 

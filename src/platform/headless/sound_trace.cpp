@@ -53,9 +53,8 @@ std::vector<SoundTraceLine> SoundTrace::takeLinesUpTo(uint64_t period) {
 bool SoundTrace::writeWav(const std::string& path, uint64_t endClocks, uint32_t sampleRateHz,
                           std::string& problem) const {
   constexpr size_t kPieceSamples = 1 << 16;
-  // Each event reaches the renderer this many samples before its time, as on the
-  // desktop, which leaves room for the band-limited ramp that comes before an edge.
-  constexpr uint64_t kLeadSamples = 32;
+  // Each event reaches the renderer the lead the desktop gives it before its time.
+  const uint64_t leadSamples = SpeakerRenderer::kLeadClocks * sampleRateHz / kTimerHz;
   uint64_t count = (endClocks * sampleRateHz + kTimerHz - 1) / kTimerHz;
   if (count > kMaxWavSamples) {
     problem = path + " holds only the first " +
@@ -95,7 +94,7 @@ bool SoundTrace::writeWav(const std::string& path, uint64_t endClocks, uint32_t 
   }
   for (size_t i = 0; i < events_.size() && written && done < count; ++i) {
     const uint64_t dueSample = dueClocks[i] * sampleRateHz / kTimerHz;
-    renderTo(dueSample > kLeadSamples ? dueSample - kLeadSamples : 0);
+    renderTo(dueSample > leadSamples ? dueSample - leadSamples : 0);
     if (events_[i].silence)
       renderer.silence(events_[i].atClocks);
     else
