@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 #include "platform/audio/speaker_renderer.h"
+#include "platform/host.h"
 
 namespace {
 
