@@ -6,8 +6,9 @@
 #include <cmath>
 #include <iterator>
 #include <optional>
-#include <utility>
 #include <vector>
+
+#include "platform/audio/speaker_quality.h"
 
 namespace keytoy {
 namespace {
@@ -27,32 +28,6 @@ std::vector<float> renderFloat(SpeakerRenderer& renderer, size_t count) {
   std::vector<float> out(count);
   renderer.render(out.data(), count);
   return out;
-}
-
-// Where a step lies, from the area under it: the sum of a band-limited step's
-// normalised samples falls by exactly one per sample it moves later. The levels either
-// side are lines fitted beyond the step's ringing, so the DC blocker's drift cancels.
-double measureEdge(const std::vector<float>& y, double expected) {
-  const auto centre = static_cast<int>(std::floor(expected));
-  auto line = [&](int from, int to) {
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double count = to - from + 1;
-    for (int n = from; n <= to; ++n) {
-      const auto v = static_cast<double>(y[static_cast<size_t>(n)]);
-      sx += n, sy += v, sxx += double{1} * n * n, sxy += n * v;
-    }
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    return std::pair<double, double>(slope, (sy - slope * sx) / count);
-  };
-  const auto before = line(centre - 30, centre - 18);
-  const auto after = line(centre + 18, centre + 30);
-  double area = 0.0;
-  for (int n = centre - 20; n <= centre + 20; ++n) {
-    const double low = before.first * n + before.second;
-    const double high = after.first * n + after.second;
-    area += (static_cast<double>(y[static_cast<size_t>(n)]) - low) / (high - low);
-  }
-  return centre + 20.5 - area;
 }
 
 TEST(SpeakerRenderer, SilentTimelinesRenderExactZeros) {
@@ -160,8 +135,27 @@ TEST(SpeakerRenderer, SilenceEndsTheToneAndDropsLaterRecords) {
   for (size_t n = cut - 200; n < cut - 16; ++n) before = std::max(before, std::fabs(y[n]));
   for (size_t n = cut + 16; n < y.size(); ++n) after = std::max(after, std::fabs(y[n]));
   EXPECT_GT(before, 0.9f * kSpeakerAmplitude);
-  // What is left is the DC blocker settling after the last half-cycle.
-  EXPECT_LT(after, 0.01f * kSpeakerAmplitude);
+  // Past the cut's band-limited ramp the speaker is back at rest, exactly.
+  EXPECT_EQ(after, 0.0f);
+}
+
+// The output is the speaker's level itself: away from every edge's ramp it is exactly
+// +A, -A or rest, however long it holds. Short records of a low tone, back to back,
+// never reach their first half-cycle's end, so the speaker stays high from the first
+// record's start to the last one's end, and hands over from record to record untouched.
+TEST(SpeakerRenderer, SpeakerHoldsItsLevelAcrossBackToBackRecords) {
+  const uint16_t lowest = 32248;  // 37 Hz: a half-cycle lasts 7.9 periods
+  const uint64_t firstPeriod = 1;
+  const uint64_t records = 200;  // 600 periods, a second
+  std::vector<TimedSoundRecord> timeline;
+  for (uint64_t i = 0; i < records; ++i) timeline.push_back(tone(firstPeriod + 3 * i, 3, lowest));
+  const std::vector<float> y = renderRecords(timeline, 2 * kRateHz, kRateHz);
+  const auto start = static_cast<size_t>(sampleAt(firstPeriod * kPlayerPeriodClocks));
+  const auto end = static_cast<size_t>(sampleAt((firstPeriod + 3 * records) * kPlayerPeriodClocks));
+  const std::vector<float> held(y.begin() + start + 16, y.begin() + end - 16);
+  const std::vector<float> after(y.begin() + end + 16, y.end());
+  EXPECT_EQ(held, std::vector<float>(held.size(), kSpeakerAmplitude));
+  EXPECT_EQ(after, std::vector<float>(after.size(), 0.0f));
 }
 
 TEST(SpeakerRenderer, ToneArrivingAfterItsStartSoundsFromTheRenderedPosition) {
@@ -213,6 +207,37 @@ TEST(SpeakerRenderer, StreamingInSmallPiecesMatchesOneBlock) {
     pieces.insert(pieces.end(), piece.begin(), piece.end());
   }
   EXPECT_EQ(pieces, reference);
+}
+
+// A record that would sound while the ring is full is left out and stays silent; what
+// is already held sounds whole, records that sound nothing still go in, and room comes
+// back as held tones are rendered past.
+TEST(SpeakerRenderer, LeavesOutTonesBeyondItsCapacity) {
+  SpeakerRenderer renderer;
+  // Flat pulses of one period every three periods.
+  auto pulse = [](uint64_t i) { return tone(1 + 3 * i, 1, 65535); };
+  auto middleOf = [](uint64_t i) {
+    return static_cast<size_t>(sampleAt((1 + 3 * i) * kPlayerPeriodClocks + 1024));
+  };
+  const uint64_t capacity = SpeakerRenderer::kToneCapacity;
+  for (uint64_t i = 0; i < capacity; ++i) ASSERT_TRUE(renderer.add(pulse(i))) << i;
+  EXPECT_FALSE(renderer.add(pulse(capacity)));
+  EXPECT_TRUE(renderer.add({1 + 3 * capacity + 1, SoundKind::Gap, 1, 552}));
+  EXPECT_TRUE(renderer.add(tone(1 + 3 * capacity + 2, 1, 37)));  // ultrasonic
+  EXPECT_EQ(renderer.tonesHeld(), capacity);
+
+  // Once the first pulse is rendered past, there is room for one more.
+  std::vector<float> y = renderFloat(renderer, middleOf(1));
+  EXPECT_EQ(renderer.tonesHeld(), capacity - 1);
+  EXPECT_TRUE(renderer.add(pulse(capacity + 1)));
+  EXPECT_FALSE(renderer.add(pulse(capacity + 2)));
+  const std::vector<float> rest = renderFloat(renderer, middleOf(capacity + 3) - y.size());
+  y.insert(y.end(), rest.begin(), rest.end());
+
+  for (uint64_t i = 0; i < capacity; ++i) EXPECT_EQ(y[middleOf(i)], kSpeakerAmplitude) << i;
+  EXPECT_EQ(y[middleOf(capacity)], 0.0f);
+  EXPECT_EQ(y[middleOf(capacity + 1)], kSpeakerAmplitude);
+  EXPECT_EQ(y[middleOf(capacity + 2)], 0.0f);
 }
 
 TEST(SpeakerRenderer, PositionFollowsRenderedSamples) {

@@ -24,11 +24,6 @@ constexpr int kHalfWidth = 15;
 constexpr double kCutoffPerSample = 0.4877;
 constexpr double kKaiserBeta = 9.0;
 
-// The DC blocker is a one-pole high-pass this low, well below the lowest tone (18 Hz).
-constexpr double kDcBlockHz = 5.0;
-// Below this the DC blocker's decay is flushed to zero instead of going denormal.
-constexpr float kDenormalFloor = 1e-20f;
-
 // Tones above 20 kHz are silent; at low sample rates the limit drops with Nyquist.
 constexpr uint64_t kAudibleLimitHz = 20000;
 
@@ -74,8 +69,7 @@ SpeakerRenderer::SpeakerRenderer(uint32_t sampleRateHz)
       residual_((kPhases + 1) * kTaps),
       residualSlope_((kPhases + 1) * kTaps),
       residualSum_(kChunkSamples + 2 * kPad),
-      levelSteps_(kChunkSamples + 1),
-      dcPole_(static_cast<float>(std::exp(-2.0 * kPi * kDcBlockHz / sampleRateHz))) {
+      levelSteps_(kChunkSamples + 1) {
   // Row q holds the edge at phase f = q / kPhases past sample i; tap j is sample
   // i - kHalfWidth + j. The plain step switches at sample i + 1, so every row's
   // residual is continuous in f from 0 up to and including 1.
@@ -95,20 +89,27 @@ SpeakerRenderer::SpeakerRenderer(uint32_t sampleRateHz)
   }
 }
 
-void SpeakerRenderer::add(const TimedSoundRecord& record) {
-  if (record.kind != SoundKind::Tone || record.lengthPeriods == 0 || record.divisor == 0) return;
-  if (kTimerHz > audibleLimitHz_ * record.divisor) return;
+bool SpeakerRenderer::add(const TimedSoundRecord& record) {
+  if (record.kind != SoundKind::Tone || record.lengthPeriods == 0 || record.divisor == 0) {
+    return true;
+  }
+  if (kTimerHz > audibleLimitHz_ * record.divisor) return true;
   const uint64_t start = 2 * record.startPeriod * kPlayerPeriodClocks;
   const uint64_t end = start + 2 * uint64_t{record.lengthPeriods} * kPlayerPeriodClocks;
   const uint64_t visible = std::max(start, halfClocksAtSample(renderedSamples_));
-  if (visible >= end) return;
-  tones_.push_back({start, visible, end, record.divisor});
+  if (visible >= end) return true;
+  // Dropping the newest rather than the oldest keeps what already sounds whole.
+  if (toneCount_ == kToneCapacity) return false;
+  tone(toneCount_++) = {start, visible, end, record.divisor};
+  return true;
 }
 
 void SpeakerRenderer::silence(uint64_t atClocks) {
   const uint64_t at = std::max(2 * atClocks, halfClocksAtSample(renderedSamples_));
-  while (!tones_.empty() && tones_.back().visibleHalfClocks >= at) tones_.pop_back();
-  for (Tone& tone : tones_) tone.endHalfClocks = std::min(tone.endHalfClocks, at);
+  while (toneCount_ > 0 && tone(toneCount_ - 1).visibleHalfClocks >= at) --toneCount_;
+  for (size_t i = 0; i < toneCount_; ++i) {
+    tone(i).endHalfClocks = std::min(tone(i).endHalfClocks, at);
+  }
 }
 
 void SpeakerRenderer::render(float* out, size_t count) {
@@ -151,20 +152,16 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
   const uint64_t reach = kHalfWidth;
   const uint64_t from = halfClocksAtSample(first > reach ? first - reach : 0);
   const uint64_t to = halfClocksAtSample(first + count + reach);
-  for (const Tone& tone : tones_) {
-    if (tone.visibleHalfClocks >= to) break;
-    if (tone.endHalfClocks < from) continue;
-    addToneEdges(tone, from, to, first);
+  for (size_t i = 0; i < toneCount_; ++i) {
+    const Tone& held = tone(i);
+    if (held.visibleHalfClocks >= to) break;
+    if (held.endHalfClocks < from) continue;
+    addToneEdges(held, from, to, first);
   }
 
   for (size_t i = 0; i < count; ++i) {
     level_ += levelSteps_[i];
-    const float input = level_ + residualSum_[i + kPad];
-    float output = input - dcInput_ + dcPole_ * dcOutput_;
-    if (std::fabs(output) < kDenormalFloor) output = 0.0f;
-    dcInput_ = input;
-    dcOutput_ = output;
-    out[i] = output;
+    out[i] = level_ + residualSum_[i + kPad];
   }
   level_ += levelSteps_[count];
   renderedSamples_ += count;
@@ -172,7 +169,10 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
   // A tone whose last edge lies this far behind can no longer reach a sample.
   if (renderedSamples_ > reach + 1) {
     const uint64_t done = halfClocksAtSample(renderedSamples_ - reach - 1);
-    while (!tones_.empty() && tones_.front().endHalfClocks < done) tones_.pop_front();
+    while (toneCount_ > 0 && tone(0).endHalfClocks < done) {
+      firstTone_ = (firstTone_ + 1) % kToneCapacity;
+      --toneCount_;
+    }
   }
 }
 

@@ -75,10 +75,9 @@ void SdlAudio::renderFromCallback(float* out, size_t count) {
   }
   renderer_.render(out, count);
   // The program sees the sound timeline a little ahead of what has been rendered, so
-  // that every record it queues starts far enough ahead of the render position for its
-  // first edge's band-limited ramp (which begins 15 samples early) to be rendered whole.
-  constexpr uint64_t kLookaheadClocks = kTimerHz / 1500;  // about 0.67 ms, 32 samples
-  positionClocks_.store(renderer_.positionClocks() + kLookaheadClocks, std::memory_order_release);
+  // that every record it queues is rendered whole from its first edge on.
+  positionClocks_.store(renderer_.positionClocks() + SpeakerRenderer::kLeadClocks,
+                        std::memory_order_release);
 }
 
 }  // namespace keytoy
