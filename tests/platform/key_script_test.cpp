@@ -3,9 +3,45 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <streambuf>
 
 namespace keytoy {
 namespace {
+
+// A script that never ends, as a pipe from a program that runs forever would be: it yields
+// its pattern over and over. It gives up after 16 MiB, far beyond where the reader must
+// stop, so that a reader without bounds fails the test instead of running out of memory.
+class EndlessSource : public std::streambuf {
+ public:
+  explicit EndlessSource(const std::string& pattern) {
+    while (chunk_.size() < 256) chunk_ += pattern;
+  }
+  uint64_t bytesGiven() const { return given_; }
+
+ protected:
+  int_type underflow() override {
+    if (given_ >= (uint64_t{16} << 20)) return traits_type::eof();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    given_ += chunk_.size();
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  std::string chunk_;
+  uint64_t given_ = 0;
+};
+
+std::string parseError(std::istream& in) {
+  std::vector<ScriptEvent> events;
+  std::string error;
+  EXPECT_FALSE(parseKeyScript(in, "keys", events, error));
+  return error;
+}
+
+std::string parseError(const std::string& text) {
+  std::istringstream in(text);
+  return parseError(in);
+}
 
 std::vector<ScriptEvent> parse(const std::string& text) {
   std::istringstream in(text);
@@ -85,6 +121,29 @@ TEST(KeyScript, ErrorsNameTheFileAndLine) {
     EXPECT_FALSE(parseKeyScript(in, "k.txt", events, error)) << text;
     EXPECT_EQ(error.rfind("k.txt:", 0), 0u) << error;
   }
+}
+
+TEST(KeyScript, ALineHoldsAtMost4096BytesBeforeItsLineEnd) {
+  auto line = [](size_t bytes) {
+    std::string text = "1 press a #";
+    text.resize(bytes, 'x');
+    return text;
+  };
+  const std::string first = "0 press b\n";
+  for (const std::string& script :
+       {first + line(4096) + "\n", first + line(4096) + "\r\n", first + line(4096)}) {
+    EXPECT_EQ(parse(script).size(), 4u);
+  }
+  for (const std::string& script : {first + line(4097) + "\n", first + line(4097)}) {
+    EXPECT_EQ(parseError(script), "keys:2: the line is longer than 4096 bytes");
+  }
+}
+
+TEST(KeyScript, AnEndlessLineEndsInAnErrorWithoutBeingHeld) {
+  EndlessSource zeros(std::string(1, '\0'));
+  std::istream in(&zeros);
+  EXPECT_EQ(parseError(in), "keys:1: the line is longer than 4096 bytes");
+  EXPECT_LE(zeros.bytesGiven(), 8192u);
 }
 
 }  // namespace

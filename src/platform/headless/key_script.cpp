@@ -187,6 +187,25 @@ class ScriptReader {
   uint64_t now_ = 0;
 };
 
+enum class LineRead { Line, TooLong, End };
+
+// Reads the next line into text, without its line end ("\n", or "\r\n" as some editors
+// write). It keeps at most kMaxScriptLineBytes of the line, so that a file without line
+// ends, such as a device that yields zeros forever, is refused rather than held whole.
+LineRead readLine(std::istream& in, std::string& text) {
+  text.clear();
+  char c = 0;
+  bool any = false;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return LineRead::Line;
+    if (c == '\r' && (in.peek() == '\n' || in.eof())) continue;
+    if (text.size() == kMaxScriptLineBytes) return LineRead::TooLong;
+    text.push_back(c);
+  }
+  return any ? LineRead::Line : LineRead::End;
+}
+
 }  // namespace
 
 bool parseSecondsToClocks(const std::string& text, uint64_t& clocks) {
@@ -211,16 +230,21 @@ bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<S
   ScriptReader reader(fileName, events);
   std::string text;
   int number = 0;
-  while (std::getline(in, text)) {
+  for (;;) {
+    LineRead read = readLine(in, text);
+    if (in.bad()) {
+      error = fileName + ": cannot be read";
+      return false;
+    }
+    if (read == LineRead::End) return true;
     ++number;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (read == LineRead::TooLong) {
+      error = fileName + ":" + std::to_string(number) + ": the line is longer than " +
+              std::to_string(kMaxScriptLineBytes) + " bytes";
+      return false;
+    }
     if (!reader.line(number, text, error)) return false;
   }
-  if (in.bad()) {
-    error = fileName + ": cannot be read";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace keytoy

@@ -1,6 +1,7 @@
 // The keyboard script of a headless run: one event a line, "SECONDS ACTION [ARG]".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -9,6 +10,9 @@
 #include "platform/host.h"
 
 namespace keytoy {
+
+// A script line holds at most this many bytes, not counting its line end.
+constexpr size_t kMaxScriptLineBytes = 4096;
 
 struct ScriptEvent {
   enum class Kind : uint8_t { Key, Snap };
@@ -19,7 +23,8 @@ struct ScriptEvent {
 };
 
 // Parses a whole script. Times must not decrease; a chord expands to its key events in
-// order. On error returns false with error "FILE:LINE: what is wrong".
+// order. On error returns false with error "FILE:LINE: what is wrong", or "FILE: cannot
+// be read".
 bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<ScriptEvent>& events,
                     std::string& error);
 
