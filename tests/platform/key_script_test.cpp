@@ -146,5 +146,22 @@ TEST(KeyScript, AnEndlessLineEndsInAnErrorWithoutBeingHeld) {
   EXPECT_LE(zeros.bytesGiven(), 8192u);
 }
 
+TEST(KeyScript, AScriptGivesAtMostAMillionEvents) {
+  // Each line holds 999 Alts and an A, each going down and up: 2000 events.
+  std::string line = "1 press ";
+  for (int i = 0; i < 999; ++i) line += "alt+";
+  line += "a\n";
+  std::string million;
+  for (int i = 0; i < 500; ++i) million += line;
+  EXPECT_EQ(parse(million).size(), 1000000u);
+  EXPECT_EQ(parseError(million + "2 down a\n"),
+            "keys:501: the script has more than 1000000 events");
+  // An endless script, as from a program that prints the same line forever, ends in
+  // the same error instead of filling the memory.
+  EndlessSource presses(line);
+  std::istream in(&presses);
+  EXPECT_EQ(parseError(in), "keys:501: the script has more than 1000000 events");
+}
+
 }  // namespace
 }  // namespace keytoy

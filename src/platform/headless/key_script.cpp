@@ -95,6 +95,19 @@ class ScriptReader {
       : fileName_(fileName), events_(events) {}
 
   bool line(int number, const std::string& text, std::string& error) {
+    if (!act(number, text, error)) return false;
+    // The count is checked line by line: one line gives at most a few thousand events,
+    // so the script's memory stays bounded however long its input goes on.
+    if (given_ > kMaxScriptEvents) {
+      error = fileName_ + ":" + std::to_string(number) + ": the script has more than " +
+              std::to_string(kMaxScriptEvents) + " events";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  bool act(int number, const std::string& text, std::string& error) {
     std::string content = text.substr(0, text.find('#'));
     std::istringstream in(content);
     std::string time, action, argument, extra;
@@ -121,6 +134,7 @@ class ScriptReader {
       event.kind = ScriptEvent::Kind::Snap;
       event.snapName = argument;
       events_.push_back(event);
+      ++given_;
       return true;
     }
     if (action == "down" || action == "up") {
@@ -152,12 +166,12 @@ class ScriptReader {
     return fail("unknown action '" + action + "' (press, down, up or snap)");
   }
 
- private:
   void push(KeyEvent key) {
     ScriptEvent event;
     event.atClocks = now_;
     event.key = key;
     events_.push_back(event);
+    ++given_;
   }
   void keyDown(const std::string& name) {
     if (name == "pause") {
@@ -185,6 +199,7 @@ class ScriptReader {
   std::set<std::string> held_;
   uint64_t lastClocks_ = 0;
   uint64_t now_ = 0;
+  size_t given_ = 0;  // events this script has given so far
 };
 
 enum class LineRead { Line, TooLong, End };

@@ -13,6 +13,9 @@ namespace keytoy {
 
 // A script line holds at most this many bytes, not counting its line end.
 constexpr size_t kMaxScriptLineBytes = 4096;
+// A script gives at most this many events, each key going down or up and each snap
+// counting one: enough for days of presses, and a bound on the memory a script holds.
+constexpr size_t kMaxScriptEvents = 1000000;
 
 struct ScriptEvent {
   enum class Kind : uint8_t { Key, Snap };
