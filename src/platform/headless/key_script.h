@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,32 @@ struct ScriptEvent {
   Kind kind = Kind::Key;
   KeyEvent key;
   std::string snapName;
+};
+
+// Turns script lines into events, one line at a time, keeping what a line leaves for the
+// next: the time reached and the keys held down, so that the Pause key knows whether
+// Ctrl is held. parseKeyScript reads and numbers the lines; the reader is open to the
+// tests too, which can hand it a line number that no test could read its way to.
+class KeyScriptReader {
+ public:
+  KeyScriptReader(std::string fileName, std::vector<ScriptEvent>& events);
+
+  // Reads the line numbered `number`, given without its line end. On error returns false
+  // with error "FILE:LINE: what is wrong".
+  bool line(int number, const std::string& text, std::string& error);
+
+ private:
+  bool act(int number, const std::string& text, std::string& error);
+  void push(KeyEvent key);
+  void keyDown(const std::string& name);
+  void keyUp(const std::string& name);
+
+  std::string fileName_;
+  std::vector<ScriptEvent>& events_;
+  std::set<std::string> held_;
+  uint64_t lastClocks_ = 0;
+  uint64_t now_ = 0;
+  size_t given_ = 0;  // events this script has given so far
 };
 
 // Parses a whole script. Times must not decrease; a chord expands to its key events in
