@@ -163,5 +163,14 @@ TEST(KeyScript, AScriptGivesAtMostAMillionEvents) {
   EXPECT_EQ(parseError(in), "keys:501: the script has more than 1000000 events");
 }
 
+TEST(KeyScript, LinesAreCountedPastWhat32BitsHold) {
+  std::vector<ScriptEvent> events;
+  KeyScriptReader reader("keys", events);
+  std::string error;
+  EXPECT_TRUE(reader.line(2147483648, "1 press a", error)) << error;
+  EXPECT_FALSE(reader.line(4294967297, "0 press a", error));
+  EXPECT_EQ(error, "keys:4294967297: times must not decrease");
+}
+
 }  // namespace
 }  // namespace keytoy

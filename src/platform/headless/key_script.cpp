@@ -89,7 +89,7 @@ std::vector<std::string> splitOn(const std::string& text, char separator) {
 }
 
 // Every complaint about a line reads "FILE:LINE: what is wrong".
-std::string lineError(const std::string& fileName, int number, const std::string& what) {
+std::string lineError(const std::string& fileName, uint64_t number, const std::string& what) {
   return fileName + ":" + std::to_string(number) + ": " + what;
 }
 
@@ -117,7 +117,7 @@ LineRead readLine(std::istream& in, std::string& text) {
 KeyScriptReader::KeyScriptReader(std::string fileName, std::vector<ScriptEvent>& events)
     : fileName_(std::move(fileName)), events_(events) {}
 
-bool KeyScriptReader::line(int number, const std::string& text, std::string& error) {
+bool KeyScriptReader::line(uint64_t number, const std::string& text, std::string& error) {
   if (!act(number, text, error)) return false;
   // The count is checked line by line: one line gives at most a few thousand events,
   // so the script's memory stays bounded however long its input goes on.
@@ -129,7 +129,7 @@ bool KeyScriptReader::line(int number, const std::string& text, std::string& err
   return true;
 }
 
-bool KeyScriptReader::act(int number, const std::string& text, std::string& error) {
+bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string& error) {
   std::string content = text.substr(0, text.find('#'));
   std::istringstream in(content);
   std::string time, action, argument, extra;
@@ -239,7 +239,7 @@ bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<S
                     std::string& error) {
   KeyScriptReader reader(fileName, events);
   std::string text;
-  int number = 0;
+  uint64_t number = 0;
   for (;;) {
     LineRead read = readLine(in, text);
     if (in.bad()) {

@@ -36,10 +36,10 @@ class KeyScriptReader {
 
   // Reads the line numbered `number`, given without its line end. On error returns false
   // with error "FILE:LINE: what is wrong".
-  bool line(int number, const std::string& text, std::string& error);
+  bool line(uint64_t number, const std::string& text, std::string& error);
 
  private:
-  bool act(int number, const std::string& text, std::string& error);
+  bool act(uint64_t number, const std::string& text, std::string& error);
   void push(KeyEvent key);
   void keyDown(const std::string& name);
   void keyUp(const std::string& name);
