@@ -123,6 +123,33 @@ TEST(KeyScript, ErrorsNameTheFileAndLine) {
   }
 }
 
+TEST(KeyScript, MessagesQuoteAShortEscapedExcerptOfTheScript) {
+  struct Case {
+    std::string script;
+    std::string error;
+  };
+  const std::string a40(40, 'a');
+  const std::string x10 = "\\x01\\x01\\x01\\x01\\x01\\x01\\x01\\x01\\x01\\x01";
+  const Case cases[] = {
+      {"\a press a", "keys:1: '\\x07' is not a time in seconds"},
+      {"1 \x1b[2J", "keys:1: '\\x1b[2J' needs an argument"},
+      {"1 press a \x7f", "keys:1: unexpected '\\x7f' at the end of the line"},
+      {"1 press \xc3\xa9", "keys:1: unknown key '\\xc3\\xa9'"},
+      {std::string("1 down \0x", 9), "keys:1: unknown key '\\x00x'"},
+      {"1 down a\\b", "keys:1: unknown key 'a\\\\b'"},
+      {"1 press \x1b]0;+a", "keys:1: unknown modifier '\\x1b]0;' (ctrl, alt or shift)"},
+      {"1 down " + a40, "keys:1: unknown key '" + a40 + "'"},
+      {"1 down " + a40 + "b", "keys:1: unknown key '" + a40 + "...'"},
+      {"1 " + std::string(4000, 'c') + " a",
+       "keys:1: unknown action '" + std::string(40, 'c') + "...' (press, down, up or snap)"},
+      {"1 down " + std::string(10, '\x01'), "keys:1: unknown key '" + x10 + "'"},
+      {"1 down " + std::string(11, '\x01'), "keys:1: unknown key '" + x10 + "...'"},
+      {"1 down " + std::string(39, 'a') + "\x1b",
+       "keys:1: unknown key '" + std::string(39, 'a') + "...'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parseError(c.script), c.error);
+}
+
 TEST(KeyScript, ALineHoldsAtMost4096BytesBeforeItsLineEnd) {
   auto line = [](size_t bytes) {
     std::string text = "1 press a #";

@@ -88,6 +88,28 @@ std::vector<std::string> splitOn(const std::string& text, char separator) {
   return parts;
 }
 
+// Quotes script text for a message: at most 40 characters between the quotes, then an
+// ellipsis if the text goes on, so that a message stays one short line however long the
+// text is. Every byte that is not printable ASCII is written as \xHH, and a backslash as
+// \\, so that control characters in a script never reach the terminal and an escape in a
+// message always stands for one byte.
+std::string quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  const char* digits = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    std::string form(1, c);
+    if (c == '\\')
+      form = "\\\\";
+    else if (byte < 0x20 || byte > 0x7e)
+      form = {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
+    if (shown.size() + form.size() > kShown) return "'" + shown + "...'";
+    shown += form;
+  }
+  return "'" + shown + "'";
+}
+
 // Every complaint about a line reads "FILE:LINE: what is wrong".
 std::string lineError(const std::string& fileName, uint64_t number, const std::string& what) {
   return fileName + ":" + std::to_string(number) + ": " + what;
@@ -139,13 +161,13 @@ bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string&
     return false;
   };
   uint64_t clocks = 0;
-  if (!parseSecondsToClocks(time, clocks)) return fail("'" + time + "' is not a time in seconds");
+  if (!parseSecondsToClocks(time, clocks)) return fail(quoted(time) + " is not a time in seconds");
   if (clocks < lastClocks_) return fail("times must not decrease");
   lastClocks_ = clocks;
   if (!(in >> action)) return fail("an action is missing after the time");
   bool hasArgument = static_cast<bool>(in >> argument);
-  if (in >> extra) return fail("unexpected '" + extra + "' at the end of the line");
-  if (!hasArgument) return fail("'" + action + "' needs an argument");
+  if (in >> extra) return fail("unexpected " + quoted(extra) + " at the end of the line");
+  if (!hasArgument) return fail(quoted(action) + " needs an argument");
   now_ = clocks;
 
   if (action == "snap") {
@@ -161,7 +183,7 @@ bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string&
   }
   if (action == "down" || action == "up") {
     if (!keyNames().count(argument) && argument != "pause")
-      return fail("unknown key '" + argument + "'");
+      return fail("unknown key " + quoted(argument));
     if (action == "down")
       keyDown(argument);
     else
@@ -174,18 +196,18 @@ bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string&
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
       auto it = kModifierKeys.find(parts[i]);
       if (it == kModifierKeys.end())
-        return fail("unknown modifier '" + parts[i] + "' (ctrl, alt or shift)");
+        return fail("unknown modifier " + quoted(parts[i]) + " (ctrl, alt or shift)");
       modifiers.push_back(it->second);
     }
     const std::string& key = parts.back();
-    if (!keyNames().count(key) && key != "pause") return fail("unknown key '" + key + "'");
+    if (!keyNames().count(key) && key != "pause") return fail("unknown key " + quoted(key));
     for (const std::string& m : modifiers) keyDown(m);
     keyDown(key);
     keyUp(key);
     for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyUp(*it);
     return true;
   }
-  return fail("unknown action '" + action + "' (press, down, up or snap)");
+  return fail("unknown action " + quoted(action) + " (press, down, up or snap)");
 }
 
 void KeyScriptReader::push(KeyEvent key) {
