@@ -57,10 +57,23 @@ TEST(KeyScript, SecondsBecomeExactClocks) {
     bool ok;
     uint64_t clocks;
   };
+  // The latest time has nine digits before the point and nine after.
   const Case cases[] = {
-      {"0", true, 0},        {"1", true, 1193182}, {"0.5", true, 596591}, {"2.25", true, 2684660},
-      {"0.000001", true, 1}, {"1.", false, 0},     {".5", false, 0},      {"-1", false, 0},
-      {"1e3", false, 0},     {"", false, 0},       {"1.2.3", false, 0},   {"12345678901", false, 0},
+      {"0", true, 0},
+      {"1", true, 1193182},
+      {"0.5", true, 596591},
+      {"2.25", true, 2684660},
+      {"0.000001", true, 1},
+      {"1.", false, 0},
+      {".5", false, 0},
+      {"-1", false, 0},
+      {"1e3", false, 0},
+      {"", false, 0},
+      {"1.2.3", false, 0},
+      {"12345678901", false, 0},
+      {"999999999.999999999", true, 1193182000000000},
+      {"1000000000", false, 0},
+      {"0.0000000001", false, 0},
   };
   for (const Case& c : cases) {
     uint64_t clocks = 99;
@@ -121,6 +134,16 @@ TEST(KeyScript, ErrorsNameTheFileAndLine) {
     EXPECT_FALSE(parseKeyScript(in, "k.txt", events, error)) << text;
     EXPECT_EQ(error.rfind("k.txt:", 0), 0u) << error;
   }
+}
+
+TEST(KeyScript, ASnapNameHoldsAtMost100Characters) {
+  std::vector<ScriptEvent> events = parse("1 snap " + std::string(100, 'n') + "\n");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].snapName, std::string(100, 'n'));
+  EXPECT_EQ(parseError("1 snap " + std::string(101, 'n') + "\n"),
+            "keys:1: a snap name may hold at most 100 characters");
+  EXPECT_EQ(parseError("1 snap a.png\n"),
+            "keys:1: a snap name may hold only letters, digits, '-' and '_'");
 }
 
 TEST(KeyScript, MessagesQuoteAShortEscapedExcerptOfTheScript) {

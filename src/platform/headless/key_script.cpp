@@ -70,7 +70,7 @@ bool isCtrl(const std::string& key) {
 }
 
 bool validSnapName(const std::string& name) {
-  if (name.empty() || name.size() > 100) return false;
+  if (name.empty()) return false;
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
               c == '-' || c == '_';
@@ -171,6 +171,9 @@ bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string&
   now_ = clocks;
 
   if (action == "snap") {
+    if (argument.size() > kMaxSnapNameLength)
+      return fail("a snap name may hold at most " + std::to_string(kMaxSnapNameLength) +
+                  " characters");
     if (!validSnapName(argument))
       return fail("a snap name may hold only letters, digits, '-' and '_'");
     ScriptEvent event;

@@ -17,6 +17,8 @@ constexpr size_t kMaxScriptLineBytes = 4096;
 // A script gives at most this many events, each key going down or up and each snap
 // counting one: enough for days of presses, and a bound on the memory a script holds.
 constexpr size_t kMaxScriptEvents = 1000000;
+// A snap name, the name of the picture file it writes, has at most this many characters.
+constexpr size_t kMaxSnapNameLength = 100;
 
 struct ScriptEvent {
   enum class Kind : uint8_t { Key, Snap };
@@ -59,7 +61,8 @@ bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<S
                     std::string& error);
 
 // Seconds as written ("1", "0.5", "12.25") to timer clocks, exactly rounded; false when
-// the text is not a plain non-negative decimal.
+// the text is not a plain non-negative decimal with at most nine digits before the point
+// and nine after, which keeps the latest time, 999999999.999999999 s, far inside 64 bits.
 bool parseSecondsToClocks(const std::string& text, uint64_t& clocks);
 
 }  // namespace keytoy
