@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "platform/key_events.h"
 
@@ -69,7 +70,7 @@ bool isCtrl(const std::string& key) {
 }
 
 bool validSnapName(const std::string& name) {
-  if (name.empty() || name.size() > 100) return false;
+  if (name.empty()) return false;
   for (char c : name) {
     bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
               c == '-' || c == '_';
@@ -87,107 +88,160 @@ std::vector<std::string> splitOn(const std::string& text, char separator) {
   return parts;
 }
 
-// Turns the script's actions into key events, keeping track of which keys the script
-// holds down so that the Pause key knows whether Ctrl is held.
-class ScriptReader {
- public:
-  ScriptReader(const std::string& fileName, std::vector<ScriptEvent>& events)
-      : fileName_(fileName), events_(events) {}
-
-  bool line(int number, const std::string& text, std::string& error) {
-    std::string content = text.substr(0, text.find('#'));
-    std::istringstream in(content);
-    std::string time, action, argument, extra;
-    if (!(in >> time)) return true;
-    auto fail = [&](const std::string& what) {
-      error = fileName_ + ":" + std::to_string(number) + ": " + what;
-      return false;
-    };
-    uint64_t clocks = 0;
-    if (!parseSecondsToClocks(time, clocks)) return fail("'" + time + "' is not a time in seconds");
-    if (clocks < lastClocks_) return fail("times must not decrease");
-    lastClocks_ = clocks;
-    if (!(in >> action)) return fail("an action is missing after the time");
-    bool hasArgument = static_cast<bool>(in >> argument);
-    if (in >> extra) return fail("unexpected '" + extra + "' at the end of the line");
-    if (!hasArgument) return fail("'" + action + "' needs an argument");
-    now_ = clocks;
-
-    if (action == "snap") {
-      if (!validSnapName(argument))
-        return fail("a snap name may hold only letters, digits, '-' and '_'");
-      ScriptEvent event;
-      event.atClocks = now_;
-      event.kind = ScriptEvent::Kind::Snap;
-      event.snapName = argument;
-      events_.push_back(event);
-      return true;
-    }
-    if (action == "down" || action == "up") {
-      if (!keyNames().count(argument) && argument != "pause")
-        return fail("unknown key '" + argument + "'");
-      if (action == "down")
-        keyDown(argument);
-      else
-        keyUp(argument);
-      return true;
-    }
-    if (action == "press") {
-      std::vector<std::string> parts = splitOn(argument, '+');
-      std::vector<std::string> modifiers;
-      for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        auto it = kModifierKeys.find(parts[i]);
-        if (it == kModifierKeys.end())
-          return fail("unknown modifier '" + parts[i] + "' (ctrl, alt or shift)");
-        modifiers.push_back(it->second);
-      }
-      const std::string& key = parts.back();
-      if (!keyNames().count(key) && key != "pause") return fail("unknown key '" + key + "'");
-      for (const std::string& m : modifiers) keyDown(m);
-      keyDown(key);
-      keyUp(key);
-      for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyUp(*it);
-      return true;
-    }
-    return fail("unknown action '" + action + "' (press, down, up or snap)");
+// Quotes script text for a message: at most 40 characters between the quotes, then an
+// ellipsis if the text goes on, so that a message stays one short line however long the
+// text is. Every byte that is not printable ASCII is written as \xHH, and a backslash as
+// \\, so that control characters in a script never reach the terminal and an escape in a
+// message always stands for one byte.
+std::string quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  const char* digits = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    std::string form(1, c);
+    if (c == '\\')
+      form = "\\\\";
+    else if (byte < 0x20 || byte > 0x7e)
+      form = {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
+    if (shown.size() + form.size() > kShown) return "'" + shown + "...'";
+    shown += form;
   }
+  return "'" + shown + "'";
+}
 
- private:
-  void push(KeyEvent key) {
-    ScriptEvent event;
-    event.atClocks = now_;
-    event.key = key;
-    events_.push_back(event);
-  }
-  void keyDown(const std::string& name) {
-    if (name == "pause") {
-      // The Pause key sends its whole sequence, release included, when it goes down.
-      bool ctrlHeld = held_.count("lctrl") > 0 || held_.count("rctrl") > 0;
-      std::vector<KeyEvent> sequence;
-      appendPauseKeyEvents(ctrlHeld, sequence);
-      for (const KeyEvent& k : sequence) push(k);
-      return;
-    }
-    const KeyName& k = keyNames().at(name);
-    push(KeyEvent{k.scanCode, k.extended, true});
-    if (isCtrl(name) || name == "lalt" || name == "ralt" || name == "lshift" || name == "rshift")
-      held_.insert(name);
-  }
-  void keyUp(const std::string& name) {
-    if (name == "pause") return;
-    const KeyName& k = keyNames().at(name);
-    push(KeyEvent{k.scanCode, k.extended, false});
-    held_.erase(name);
-  }
+// Every complaint about a line reads "FILE:LINE: what is wrong".
+std::string lineError(const std::string& fileName, uint64_t number, const std::string& what) {
+  return fileName + ":" + std::to_string(number) + ": " + what;
+}
 
-  std::string fileName_;
-  std::vector<ScriptEvent>& events_;
-  std::set<std::string> held_;
-  uint64_t lastClocks_ = 0;
-  uint64_t now_ = 0;
-};
+enum class LineRead { Line, TooLong, End };
+
+// Reads the next line into text, without its line end ("\n", or "\r\n" as some editors
+// write). It keeps at most kMaxScriptLineBytes of the line, so that a file without line
+// ends, such as a device that yields zeros forever, is refused rather than held whole.
+LineRead readLine(std::istream& in, std::string& text) {
+  text.clear();
+  char c = 0;
+  bool any = false;
+  while (in.get(c)) {
+    any = true;
+    if (c == '\n') return LineRead::Line;
+    if (c == '\r' && (in.peek() == '\n' || in.eof())) continue;
+    if (text.size() == kMaxScriptLineBytes) return LineRead::TooLong;
+    text.push_back(c);
+  }
+  return any ? LineRead::Line : LineRead::End;
+}
 
 }  // namespace
+
+KeyScriptReader::KeyScriptReader(std::string fileName, std::vector<ScriptEvent>& events)
+    : fileName_(std::move(fileName)), events_(events) {}
+
+bool KeyScriptReader::line(uint64_t number, const std::string& text, std::string& error) {
+  if (!act(number, text, error)) return false;
+  // The count is checked line by line: one line gives at most a few thousand events,
+  // so the script's memory stays bounded however long its input goes on.
+  if (given_ > kMaxScriptEvents) {
+    error = lineError(fileName_, number,
+                      "the script has more than " + std::to_string(kMaxScriptEvents) + " events");
+    return false;
+  }
+  return true;
+}
+
+bool KeyScriptReader::act(uint64_t number, const std::string& text, std::string& error) {
+  std::string content = text.substr(0, text.find('#'));
+  std::istringstream in(content);
+  std::string time, action, argument, extra;
+  if (!(in >> time)) return true;
+  auto fail = [&](const std::string& what) {
+    error = lineError(fileName_, number, what);
+    return false;
+  };
+  uint64_t clocks = 0;
+  if (!parseSecondsToClocks(time, clocks)) return fail(quoted(time) + " is not a time in seconds");
+  if (clocks < lastClocks_) return fail("times must not decrease");
+  lastClocks_ = clocks;
+  if (!(in >> action)) return fail("an action is missing after the time");
+  bool hasArgument = static_cast<bool>(in >> argument);
+  if (in >> extra) return fail("unexpected " + quoted(extra) + " at the end of the line");
+  if (!hasArgument) return fail(quoted(action) + " needs an argument");
+  now_ = clocks;
+
+  if (action == "snap") {
+    if (argument.size() > kMaxSnapNameLength)
+      return fail("a snap name may hold at most " + std::to_string(kMaxSnapNameLength) +
+                  " characters");
+    if (!validSnapName(argument))
+      return fail("a snap name may hold only letters, digits, '-' and '_'");
+    ScriptEvent event;
+    event.atClocks = now_;
+    event.kind = ScriptEvent::Kind::Snap;
+    event.snapName = argument;
+    events_.push_back(event);
+    ++given_;
+    return true;
+  }
+  if (action == "down" || action == "up") {
+    if (!keyNames().count(argument) && argument != "pause")
+      return fail("unknown key " + quoted(argument));
+    if (action == "down")
+      keyDown(argument);
+    else
+      keyUp(argument);
+    return true;
+  }
+  if (action == "press") {
+    std::vector<std::string> parts = splitOn(argument, '+');
+    std::vector<std::string> modifiers;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      auto it = kModifierKeys.find(parts[i]);
+      if (it == kModifierKeys.end())
+        return fail("unknown modifier " + quoted(parts[i]) + " (ctrl, alt or shift)");
+      modifiers.push_back(it->second);
+    }
+    const std::string& key = parts.back();
+    if (!keyNames().count(key) && key != "pause") return fail("unknown key " + quoted(key));
+    for (const std::string& m : modifiers) keyDown(m);
+    keyDown(key);
+    keyUp(key);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) keyUp(*it);
+    return true;
+  }
+  return fail("unknown action " + quoted(action) + " (press, down, up or snap)");
+}
+
+void KeyScriptReader::push(KeyEvent key) {
+  ScriptEvent event;
+  event.atClocks = now_;
+  event.key = key;
+  events_.push_back(event);
+  ++given_;
+}
+
+void KeyScriptReader::keyDown(const std::string& name) {
+  if (name == "pause") {
+    // The Pause key sends its whole sequence, release included, when it goes down.
+    bool ctrlHeld = held_.count("lctrl") > 0 || held_.count("rctrl") > 0;
+    std::vector<KeyEvent> sequence;
+    appendPauseKeyEvents(ctrlHeld, sequence);
+    for (const KeyEvent& k : sequence) push(k);
+    return;
+  }
+  const KeyName& k = keyNames().at(name);
+  push(KeyEvent{k.scanCode, k.extended, true});
+  if (isCtrl(name) || name == "lalt" || name == "ralt" || name == "lshift" || name == "rshift")
+    held_.insert(name);
+}
+
+void KeyScriptReader::keyUp(const std::string& name) {
+  if (name == "pause") return;
+  const KeyName& k = keyNames().at(name);
+  push(KeyEvent{k.scanCode, k.extended, false});
+  held_.erase(name);
+}
 
 bool parseSecondsToClocks(const std::string& text, uint64_t& clocks) {
   // Plain decimals only, converted exactly: whole seconds and up to nine decimals.
@@ -208,19 +262,25 @@ bool parseSecondsToClocks(const std::string& text, uint64_t& clocks) {
 
 bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<ScriptEvent>& events,
                     std::string& error) {
-  ScriptReader reader(fileName, events);
+  KeyScriptReader reader(fileName, events);
   std::string text;
-  int number = 0;
-  while (std::getline(in, text)) {
+  uint64_t number = 0;
+  for (;;) {
+    LineRead read = readLine(in, text);
+    if (in.bad()) {
+      error = fileName + ": cannot be read";
+      return false;
+    }
+    if (read == LineRead::End) return true;
     ++number;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (read == LineRead::TooLong) {
+      error =
+          lineError(fileName, number,
+                    "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+      return false;
+    }
     if (!reader.line(number, text, error)) return false;
   }
-  if (in.bad()) {
-    error = fileName + ": cannot be read";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace keytoy
