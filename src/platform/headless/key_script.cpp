@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/key_events.h"
+#include "platform/scan_codes.h"
 
 namespace keytoy {
 
@@ -46,17 +47,17 @@ const std::map<std::string, KeyName>& keyNames() {
     m["end"] = {0x4F, true};
     m["pageup"] = {0x49, true};
     m["pagedown"] = {0x51, true};
-    m["insert"] = {0x52, true};
+    m["insert"] = {kScanInsert, true};
     m["delete"] = {0x53, true};
-    m["lshift"] = {0x2A, false};
-    m["rshift"] = {0x36, false};
-    m["lctrl"] = {0x1D, false};
-    m["rctrl"] = {0x1D, true};
-    m["lalt"] = {0x38, false};
-    m["ralt"] = {0x38, true};
-    m["capslock"] = {0x3A, false};
-    m["numlock"] = {0x45, false};
-    m["scrolllock"] = {0x46, false};
+    m["lshift"] = {kScanLeftShift, false};
+    m["rshift"] = {kScanRightShift, false};
+    m["lctrl"] = {kScanCtrl, false};
+    m["rctrl"] = {kScanCtrl, true};
+    m["lalt"] = {kScanAlt, false};
+    m["ralt"] = {kScanAlt, true};
+    m["capslock"] = {kScanCapsLock, false};
+    m["numlock"] = {kScanNumLock, false};
+    m["scrolllock"] = {kScanScrollLock, false};
     return m;
   }();
   return names;

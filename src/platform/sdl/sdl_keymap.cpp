@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/key_events.h"
+#include "platform/scan_codes.h"
 
 namespace keytoy {
 
@@ -36,7 +37,7 @@ constexpr KeymapEntry kKeymap[] = {
     {SDL_SCANCODE_N, 0x31, kPlain},
     {SDL_SCANCODE_O, 0x18, kPlain},
     {SDL_SCANCODE_P, 0x19, kPlain},
-    {SDL_SCANCODE_Q, 0x10, kPlain},
+    {SDL_SCANCODE_Q, kScanQ, kPlain},
     {SDL_SCANCODE_R, 0x13, kPlain},
     {SDL_SCANCODE_S, 0x1F, kPlain},
     {SDL_SCANCODE_T, 0x14, kPlain},
@@ -73,7 +74,7 @@ constexpr KeymapEntry kKeymap[] = {
     {SDL_SCANCODE_COMMA, 0x33, kPlain},
     {SDL_SCANCODE_PERIOD, 0x34, kPlain},
     {SDL_SCANCODE_SLASH, 0x35, kPlain},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, kPlain},
+    {SDL_SCANCODE_CAPSLOCK, kScanCapsLock, kPlain},
     {SDL_SCANCODE_F1, 0x3B, kPlain},
     {SDL_SCANCODE_F2, 0x3C, kPlain},
     {SDL_SCANCODE_F3, 0x3D, kPlain},
@@ -87,7 +88,7 @@ constexpr KeymapEntry kKeymap[] = {
     {SDL_SCANCODE_F11, 0x57, kPlain},
     {SDL_SCANCODE_F12, 0x58, kPlain},
     {SDL_SCANCODE_PRINTSCREEN, 0x37, kExtended},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, kPlain},
+    {SDL_SCANCODE_SCROLLLOCK, kScanScrollLock, kPlain},
     {SDL_SCANCODE_INSERT, 0x52, kExtended},
     {SDL_SCANCODE_HOME, 0x47, kExtended},
     {SDL_SCANCODE_PAGEUP, 0x49, kExtended},
@@ -98,7 +99,7 @@ constexpr KeymapEntry kKeymap[] = {
     {SDL_SCANCODE_LEFT, 0x4B, kExtended},
     {SDL_SCANCODE_DOWN, 0x50, kExtended},
     {SDL_SCANCODE_UP, 0x48, kExtended},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, kPlain},
+    {SDL_SCANCODE_NUMLOCKCLEAR, kScanNumLock, kPlain},
     {SDL_SCANCODE_KP_DIVIDE, 0x35, kExtended},
     {SDL_SCANCODE_KP_MULTIPLY, 0x37, kPlain},
     {SDL_SCANCODE_KP_MINUS, 0x4A, kPlain},
@@ -125,13 +126,13 @@ constexpr KeymapEntry kKeymap[] = {
     {SDL_SCANCODE_INTERNATIONAL4, 0x79, kPlain},  // Henkan
     {SDL_SCANCODE_INTERNATIONAL5, 0x7B, kPlain},  // Muhenkan
     {SDL_SCANCODE_SYSREQ, 0x54, kPlain},          // Alt+PrtSc on keyboards that report it
-    {SDL_SCANCODE_LCTRL, 0x1D, kPlain},
-    {SDL_SCANCODE_LSHIFT, 0x2A, kPlain},
-    {SDL_SCANCODE_LALT, 0x38, kPlain},
+    {SDL_SCANCODE_LCTRL, kScanCtrl, kPlain},
+    {SDL_SCANCODE_LSHIFT, kScanLeftShift, kPlain},
+    {SDL_SCANCODE_LALT, kScanAlt, kPlain},
     {SDL_SCANCODE_LGUI, 0x5B, kExtended},
-    {SDL_SCANCODE_RCTRL, 0x1D, kExtended},
-    {SDL_SCANCODE_RSHIFT, 0x36, kPlain},
-    {SDL_SCANCODE_RALT, 0x38, kExtended},
+    {SDL_SCANCODE_RCTRL, kScanCtrl, kExtended},
+    {SDL_SCANCODE_RSHIFT, kScanRightShift, kPlain},
+    {SDL_SCANCODE_RALT, kScanAlt, kExtended},
     {SDL_SCANCODE_RGUI, 0x5C, kExtended},
 };
 
