@@ -1,6 +1,9 @@
 #include "app/command_line.h"
 
+#include <getopt.h>
+
 #include <cctype>
+#include <cstdlib>
 
 namespace keytoy {
 
@@ -14,6 +17,39 @@ bool parseTwoDigits(const std::string& text, size_t at, int limit, int& value) {
   value = (text[at] - '0') * 10 + (text[at + 1] - '0');
   return value < limit;
 }
+
+// A whole number from 0 to 100, with nothing around it.
+bool parsePercent(const std::string& text, int& percent) {
+  if (text.empty() || text.size() > 3) return false;
+  for (char c : text) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  percent = std::atoi(text.c_str());
+  return percent <= 100;
+}
+
+// The long options; each has a one-letter code that only this table uses.
+enum OptionCode : int {
+  kHelp = 'h',
+  kVersion = 'V',
+  kHeadless = 'H',
+  kWindow = 'w',
+  kClock = 'c',
+  kKeys = 'k',
+  kOut = 'o',
+  kUntil = 'u',
+  kVolume = 'v',
+};
+const option kOptions[] = {
+    {"help", no_argument, nullptr, kHelp},           {"version", no_argument, nullptr, kVersion},
+    {"headless", no_argument, nullptr, kHeadless},   {"window", no_argument, nullptr, kWindow},
+    {"clock", required_argument, nullptr, kClock},   {"keys", required_argument, nullptr, kKeys},
+    {"out", required_argument, nullptr, kOut},       {"until", required_argument, nullptr, kUntil},
+    {"volume", required_argument, nullptr, kVolume}, {nullptr, 0, nullptr, 0},
+};
+// '+' stops at the first word that is not an option, ':' reports a missing value apart
+// from an unknown option; -h is the one short option.
+const char* const kShortOptions = "+:h";
 
 }  // namespace
 
@@ -29,82 +65,108 @@ bool parseClock(const std::string& text, uint32_t& centiseconds) {
 }
 
 const char* usageText() {
-  return "Usage: keytoy [--window] [--clock HH:MM:SS.CC]\n"
+  return "Usage: keytoy [--window] [--clock HH:MM:SS.CC] [--volume PERCENT]\n"
          "       keytoy --headless [--clock HH:MM:SS.CC] [--keys FILE] [--out DIR]"
-         " [--until SECONDS]\n"
+         " [--until SECONDS] [--volume PERCENT]\n"
          "\n"
          "A keyboard toy for very young children: every key press plays a short scene\n"
          "of pictures and beeps. An adult quits with Ctrl+Alt+Q (NumLock and CapsLock\n"
          "off, no Shift held).\n"
          "\n"
-         "  --window         open a resizable window instead of filling the screen\n"
-         "  --clock TIME     start the time of day at TIME (it seeds the scene choice)\n"
-         "  --headless       run on virtual time with no window and no sound device\n"
-         "  --keys FILE      headless: the keyboard script, one event a line\n"
-         "  --out DIR        headless: write trace.log, sound.wav and snapshots to DIR\n"
-         "  --until SECONDS  headless: end the run at this virtual time\n"
-         "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n";
+         "  --window          open a resizable window instead of filling the screen\n"
+         "  --clock TIME      start the time of day at TIME (it seeds the scene choice)\n"
+         "  --volume PERCENT  the sound's level, 0 (silent) to 100 (the default)\n"
+         "  --headless        run on virtual time with no window and no sound device\n"
+         "  --keys FILE       headless: the keyboard script, one event a line\n"
+         "  --out DIR         headless: write trace.log, sound.wav and snapshots to DIR\n"
+         "  --until SECONDS   headless: end the run at this virtual time\n"
+         "  -h, --help        show this help and exit\n"
+         "  --version         show the version and exit\n";
 }
 
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
   out = CommandLine{};
+  // getopt_long wants writable C strings, with the program's name first.
+  std::vector<std::string> words;
+  words.reserve(args.size() + 1);
+  words.emplace_back("keytoy");
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
   bool window = false, keys = false, outDir = false, until = false;
   std::optional<uint32_t> clock;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) {
-        error = "option " + arg + " needs a value";
-        return false;
+  // 0 starts getopt afresh, so that the command line can be parsed more than once.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    int code = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
+    if (code == -1) break;
+    const std::string value = optarg != nullptr ? optarg : "";
+    const std::string word = argv[static_cast<size_t>(optind - 1)];
+    switch (code) {
+      case kHelp:
+        out.action = CommandLine::Action::Help;
+        return true;
+      case kVersion:
+        out.action = CommandLine::Action::Version;
+        return true;
+      case kHeadless:
+        out.headless = true;
+        break;
+      case kWindow:
+        window = true;
+        break;
+      case kClock: {
+        uint32_t centiseconds = 0;
+        if (!parseClock(value, centiseconds)) {
+          error = "--clock wants HH:MM:SS.CC, not '" + value + "'";
+          return false;
+        }
+        clock = centiseconds;
+        break;
       }
-      v = args[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      out.action = CommandLine::Action::Help;
-      return true;
-    } else if (arg == "--version") {
-      out.action = CommandLine::Action::Version;
-      return true;
-    } else if (arg == "--headless") {
-      out.headless = true;
-    } else if (arg == "--window") {
-      window = true;
-    } else if (arg == "--clock") {
-      if (!value(v)) return false;
-      uint32_t centiseconds = 0;
-      if (!parseClock(v, centiseconds)) {
-        error = "--clock wants HH:MM:SS.CC, not '" + v + "'";
-        return false;
+      case kKeys:
+        out.headlessOptions.keysFile = value;
+        keys = true;
+        break;
+      case kOut:
+        if (value.empty()) {
+          error = "--out wants a folder";
+          return false;
+        }
+        out.headlessOptions.outDir = value;
+        outDir = true;
+        break;
+      case kUntil: {
+        uint64_t clocks = 0;
+        if (!parseSecondsToClocks(value, clocks)) {
+          error = "--until wants seconds, not '" + value + "'";
+          return false;
+        }
+        out.headlessOptions.untilClocks = clocks;
+        until = true;
+        break;
       }
-      clock = centiseconds;
-    } else if (arg == "--keys") {
-      if (!value(v)) return false;
-      out.headlessOptions.keysFile = v;
-      keys = true;
-    } else if (arg == "--out") {
-      if (!value(v)) return false;
-      if (v.empty()) {
-        error = "--out wants a folder";
+      case kVolume:
+        if (!parsePercent(value, out.volumePercent)) {
+          error = "--volume wants a whole number from 0 to 100, not '" + value + "'";
+          return false;
+        }
+        break;
+      case ':':
+        error = "option " + word + " needs a value";
         return false;
-      }
-      out.headlessOptions.outDir = v;
-      outDir = true;
-    } else if (arg == "--until") {
-      if (!value(v)) return false;
-      uint64_t clocks = 0;
-      if (!parseSecondsToClocks(v, clocks)) {
-        error = "--until wants seconds, not '" + v + "'";
+      default:
+        error = "unknown option '" + word + "' (try --help)";
         return false;
-      }
-      out.headlessOptions.untilClocks = clocks;
-      until = true;
-    } else {
-      error = "unknown option '" + arg + "' (try --help)";
-      return false;
     }
+  }
+  if (optind < argc) {
+    error = "unexpected argument '" + words[static_cast<size_t>(optind)] + "' (try --help)";
+    return false;
   }
   if (out.headless && window) {
     error = "--window and --headless cannot be used together";
@@ -116,7 +178,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   }
   out.desktop.window = window;
   out.desktop.clockCentiseconds = clock;
+  out.desktop.volumePercent = out.volumePercent;
   out.headlessOptions.clockCentiseconds = clock;
+  out.headlessOptions.volumePercent = out.volumePercent;
   return true;
 }
 

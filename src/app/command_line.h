@@ -12,6 +12,7 @@ namespace keytoy {
 struct CommandLine {
   enum class Action { Run, Help, Version } action = Action::Run;
   bool headless = false;
+  int volumePercent = kFullVolumePercent;
   DesktopOptions desktop;
   HeadlessOptions headlessOptions;
 };

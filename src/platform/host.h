@@ -86,6 +86,10 @@ struct TimedSoundRecord {
   uint16_t divisor = 0;  // the speaker sounds 1193182 / divisor Hz
 };
 
+// The speaker's level as the command line gives it; full is the level the toy has
+// always had, a quarter of the audio stream's full scale.
+constexpr int kFullVolumePercent = 100;
+
 // What the standard input delivers when it is not the console.
 enum class InputByte : int { None = -1, End = -2 };
 

@@ -158,6 +158,27 @@ TEST(SpeakerRenderer, SpeakerHoldsItsLevelAcrossBackToBackRecords) {
   EXPECT_EQ(after, std::vector<float>(after.size(), 0.0f));
 }
 
+// The volume scales the level and nothing else: 0 is exact silence, 50 a quarter of the
+// level, and every edge stays where it was.
+TEST(SpeakerRenderer, VolumeScalesTheLevelAndKeepsTheEdges) {
+  const std::vector<TimedSoundRecord> timeline = {tone(1, 33, 552), tone(34, 33, 1193)};
+  auto render = [&](int volumePercent) {
+    SpeakerRenderer renderer;
+    renderer.setVolumePercent(volumePercent);
+    for (const TimedSoundRecord& r : timeline) renderer.add(r);
+    return renderFloat(renderer, 9600);
+  };
+  const std::vector<float> full = render(kFullVolumePercent);
+  EXPECT_EQ(render(0), std::vector<float>(full.size(), 0.0f));
+  const std::vector<float> half = render(50);
+  float peak = 0.0f;
+  for (size_t i = 0; i < full.size(); ++i) {
+    ASSERT_NEAR(half[i], 0.25f * full[i], 1e-6f) << i;
+    peak = std::max(peak, std::fabs(full[i]));
+  }
+  EXPECT_GT(peak, kSpeakerAmplitude);  // the band-limited edges ring past the level
+}
+
 TEST(SpeakerRenderer, ToneArrivingAfterItsStartSoundsFromTheRenderedPosition) {
   SpeakerRenderer renderer;
   const std::vector<float> before = renderFloat(renderer, 1000);

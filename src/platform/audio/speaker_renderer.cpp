@@ -63,6 +63,17 @@ std::vector<double> integratedStep() {
 
 }  // namespace
 
+float SpeakerRenderer::amplitudeForVolume(int volumePercent) {
+  // Loudness follows the square of the level closely enough that a parent's 50 sounds
+  // like half of 100, where a plain linear level would hardly sound quieter.
+  const float share = static_cast<float>(std::clamp(volumePercent, 0, 100)) / 100.0f;
+  return kSpeakerAmplitude * share * share;
+}
+
+void SpeakerRenderer::setVolumePercent(int volumePercent) {
+  amplitude_ = amplitudeForVolume(volumePercent);
+}
+
 SpeakerRenderer::SpeakerRenderer(uint32_t sampleRateHz)
     : sampleRateHz_(sampleRateHz),
       audibleLimitHz_(std::min<uint64_t>(kAudibleLimitHz, uint64_t{sampleRateHz} * 5 / 12)),
@@ -180,7 +191,7 @@ void SpeakerRenderer::renderChunk(float* out, size_t count) {
 // edge, and its return to rest at the end.
 void SpeakerRenderer::addToneEdges(const Tone& tone, uint64_t from, uint64_t to,
                                    uint64_t firstSample) {
-  const float a = kSpeakerAmplitude;
+  const float a = amplitude_;
   const uint64_t period = tone.halfCycleHalfClocks;
   const uint64_t visibleHalfCycle = (tone.visibleHalfClocks - tone.startHalfClocks) / period;
   if (tone.visibleHalfClocks >= from && tone.visibleHalfClocks < to) {

@@ -23,6 +23,9 @@
 
 namespace keytoy {
 
+// Peak level of a square tone, a quarter of full scale: the toy is for small ears.
+constexpr float kSpeakerAmplitude = 0.25f;
+
 class SpeakerRenderer {
  public:
   // How far ahead of the render a back end shows the tone player the timeline: a record
@@ -53,6 +56,11 @@ class SpeakerRenderer {
   // stopped. Sample n lies at n / sampleRateHz seconds of the run.
   void render(int16_t* out, size_t count);
   void render(float* out, size_t count);  // full scale is 1.0
+
+  // The level of every tone from now on, 0 (silent) to 100 (kSpeakerAmplitude). Set it
+  // before the first tone: the timing of what is rendered never depends on it.
+  void setVolumePercent(int volumePercent);
+  static float amplitudeForVolume(int volumePercent);
 
   uint32_t sampleRateHz() const { return sampleRateHz_; }
   uint64_t renderedSamples() const { return renderedSamples_; }
@@ -109,10 +117,8 @@ class SpeakerRenderer {
   std::vector<float> levelSteps_;
   size_t chunkSamples_ = 0;  // the length of the chunk being rendered
 
+  float amplitude_ = kSpeakerAmplitude;
   float level_ = 0.0f;  // the plain level at the next sample to render
 };
-
-// Peak level of a square tone, a quarter of full scale: the toy is for small ears.
-constexpr float kSpeakerAmplitude = 0.25f;
 
 }  // namespace keytoy

@@ -18,6 +18,7 @@ struct HeadlessOptions {
   std::optional<std::string> keysFile;        // the keyboard script; else stdin is used
   std::optional<std::string> outDir;          // where trace.log, sound.wav, snaps go
   std::optional<uint64_t> untilClocks;        // end of the run in virtual time
+  int volumePercent = kFullVolumePercent;     // sound.wav's level, 0..100
 };
 
 // Makes the host from options, reading and checking the script. On a bad script it

@@ -14,7 +14,9 @@ void fillAudioBuffer(void* userdata, Uint8* stream, int lengthBytes) {
 
 }  // namespace
 
-bool SdlAudio::open(std::string& error) {
+bool SdlAudio::open(int volumePercent, std::string& error) {
+  // Before the device exists, the renderer is still the program's own to set.
+  renderer_.setVolumePercent(volumePercent);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -29,7 +29,7 @@ class SdlAudio {
 
   // Initialises SDL's audio and starts the device, which plays silence until records
   // come. False with the reason when there is no device.
-  bool open(std::string& error);
+  bool open(int volumePercent, std::string& error);
   void close();
   bool isOpen() const { return device_ != 0; }
   uint32_t deviceId() const { return device_; }

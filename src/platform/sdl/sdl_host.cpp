@@ -157,7 +157,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
-  if (!audio_.open(reason)) message("sound is off: " + reason);
+  if (!audio_.open(options_.volumePercent, reason)) message("sound is off: " + reason);
   liveHost = this;
   onDisplayConnectionLost(displayConnectionLost);
   if (!options_.window) inputLock_.engage(video_.window(), nowClocks());

@@ -13,6 +13,7 @@ namespace keytoy {
 struct DesktopOptions {
   bool window = false;                        // a resizable window instead of full screen
   std::optional<uint32_t> clockCentiseconds;  // time of day at start, then real time
+  int volumePercent = kFullVolumePercent;     // the speaker's level, 0..100
 };
 
 // Null with error set to one line when no display can be opened.
