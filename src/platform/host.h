@@ -123,8 +123,9 @@ class Host {
   // Time.
   virtual uint64_t nowClocks() = 0;              // monotonic, from 0 at the start of the run
   virtual uint32_t timeOfDayCentiseconds() = 0;  // local time of day, 0..8639999
-  // The monotonic time at which timeOfDayCentiseconds() will next change.
-  virtual uint64_t nextClockStepClocks() = 0;
+  // The monotonic time at which timeOfDayCentiseconds() will have stepped on the given
+  // number of times from now (1: its next change).
+  virtual uint64_t clockStepClocks(uint32_t steps) = 0;
   // Lets time pass until the deadline, or less when an event (a key, an end request,
   // a byte of input) arrives. Never spins.
   virtual void waitUntil(uint64_t deadlineClocks) = 0;

@@ -30,8 +30,8 @@ uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks) {
   return static_cast<uint32_t>((startCentiseconds + elapsed) % kCentisecondsPerDay);
 }
 
-uint64_t nextCentisecondStepClocks(uint64_t clocks) {
-  uint64_t next = clocks * kCentisecondsPerSecond / kTimerHz + 1;
+uint64_t centisecondStepClocks(uint64_t clocks, uint32_t steps) {
+  uint64_t next = clocks * kCentisecondsPerSecond / kTimerHz + steps;
   return (next * kTimerHz + kCentisecondsPerSecond - 1) / kCentisecondsPerSecond;
 }
 

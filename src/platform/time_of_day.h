@@ -13,8 +13,8 @@ uint32_t localTimeOfDayCentiseconds();
 // The time of day a clock that showed startCentiseconds shows elapsedClocks later,
 // wrapping at midnight.
 uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);
-// The first clock after the given one at which a clock counting hundredths from clock
-// 0 steps on.
-uint64_t nextCentisecondStepClocks(uint64_t clocks);
+// The clock at which a clock counting hundredths from clock 0 steps on for the steps-th
+// time after the given clock (1: the first step after it).
+uint64_t centisecondStepClocks(uint64_t clocks, uint32_t steps);
 
 }  // namespace keytoy

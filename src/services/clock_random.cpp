@@ -30,7 +30,7 @@ float readClock() {
 }
 
 uint64_t nextClockStep() {
-  return host().nextClockStepClocks();
+  return host().clockStepClocks(1);
 }
 
 void seedRandom(double v) {

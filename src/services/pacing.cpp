@@ -1,8 +1,10 @@
 #include "services/pacing.h"
 
+#include "platform/time_of_day.h"
 #include "services/clock_random.h"
 #include "services/interrupt.h"
 #include "services/keyboard.h"
+#include "services/machine.h"
 #include "services/run_control.h"
 
 namespace keytoy {
@@ -32,6 +34,31 @@ void flushKeyboard() {
   pollEvents();
 }
 
+namespace {
+
+// Single precision throughout, as the clock readings are; a pause that straddles
+// midnight sees a negative difference and adds a day.
+float elapsedSince(float start, float now) {
+  float elapsed = now - start;
+  if (elapsed < 0.0f) elapsed += kSecondsPerDay;
+  return elapsed;
+}
+
+// The time of the first clock step at which a pause begun at the reading `start` will
+// have lasted `seconds`, found by the same comparison the pause makes, so that the pause
+// sleeps until then instead of waking at every step to look. Keys that come meanwhile
+// still wake it, and are thrown away.
+uint64_t stepEndingThePause(float start, float seconds) {
+  const uint32_t reading = host().timeOfDayCentiseconds();
+  for (uint32_t steps = 1; steps < kCentisecondsPerDay; ++steps) {
+    float then = centisecondsToSeconds((reading + steps) % kCentisecondsPerDay);
+    if (elapsedSince(start, then) >= seconds) return host().clockStepClocks(steps);
+  }
+  return nextClockStep();
+}
+
+}  // namespace
+
 void pauseFor(float seconds) {
   float start = readClock();
   pollEvents();
@@ -39,12 +66,8 @@ void pauseFor(float seconds) {
     float now = readClock();
     pollEvents();
     flushKeyboard();
-    // Single precision throughout, as the clock readings are; a pause that straddles
-    // midnight sees a negative difference and adds a day.
-    float elapsed = now - start;
-    if (elapsed < 0.0f) elapsed += kSecondsPerDay;
-    if (elapsed >= seconds) return;
-    waitForHost(nextClockStep());
+    if (elapsedSince(start, now) >= seconds) return;
+    waitForHost(stepEndingThePause(start, seconds));
   }
 }
 

@@ -18,13 +18,14 @@ TEST(TimeOfDay, StartedClockCountsHundredthsAndWrapsAtMidnight) {
   EXPECT_EQ(centisecondsAfter(kCentisecondsPerDay - 1, 2 * 11932), 1u);
 }
 
-TEST(TimeOfDay, NextStepIsTheFirstClockOfTheNextHundredth) {
+TEST(TimeOfDay, AStepIsTheFirstClockOfItsHundredth) {
   for (uint64_t clocks :
        std::initializer_list<uint64_t>{0, 1, 11931, 11932, 11933, kTimerHz - 1, 123456789}) {
-    uint64_t next = nextCentisecondStepClocks(clocks);
-    EXPECT_GT(next, clocks);
-    EXPECT_EQ(centisecondsAfter(0, next), centisecondsAfter(0, clocks) + 1) << clocks;
-    EXPECT_EQ(centisecondsAfter(0, next - 1), centisecondsAfter(0, clocks)) << clocks;
+    for (uint32_t steps : {1u, 2u, 50u, 600u}) {
+      uint64_t at = centisecondStepClocks(clocks, steps);
+      EXPECT_EQ(centisecondsAfter(0, at), centisecondsAfter(0, clocks) + steps) << clocks;
+      EXPECT_EQ(centisecondsAfter(0, at - 1), centisecondsAfter(0, clocks) + steps - 1) << clocks;
+    }
   }
 }
 

@@ -31,7 +31,7 @@ TEST(DesktopClock, StartedClockBeginsAtItsStartValue) {
   uint32_t shown = clock.timeOfDayCentiseconds();
   // Midnight may pass within this test, which then sees 0.
   EXPECT_TRUE(shown == 8639999u || shown == 0u) << shown;
-  EXPECT_GT(clock.nextClockStepClocks(), 0u);
+  EXPECT_GT(clock.clockStepClocks(1), clock.nowClocks());
 }
 
 }  // namespace

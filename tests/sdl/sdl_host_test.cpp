@@ -56,7 +56,7 @@ TEST_F(SdlHostTest, RunsSilentlyOnTheMonotonicClockWithoutSound) {
     EXPECT_EQ(host->initialLockFlags() & ~0x60, 0);
     // The started time of day: noon, and not yet a second later.
     EXPECT_GE(host->timeOfDayCentiseconds(), 4320000u);
-    EXPECT_GT(host->nextClockStepClocks(), host->nowClocks());
+    EXPECT_GT(host->clockStepClocks(1), host->nowClocks());
     host->shutDown(0, EndReason::Quit);
   }
 }

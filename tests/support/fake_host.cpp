@@ -46,8 +46,8 @@ uint32_t FakeHost::timeOfDayCentiseconds() {
   return centisecondsAfter(clockStartCentiseconds, now);
 }
 
-uint64_t FakeHost::nextClockStepClocks() {
-  return nextCentisecondStepClocks(now);
+uint64_t FakeHost::clockStepClocks(uint32_t steps) {
+  return centisecondStepClocks(now, steps);
 }
 
 void FakeHost::waitUntil(uint64_t deadlineClocks) {

@@ -51,7 +51,7 @@ class FakeHost : public Host {
   Console consoleKind{true, false};
   uint64_t nowClocks() override { return now; }
   uint32_t timeOfDayCentiseconds() override;
-  uint64_t nextClockStepClocks() override;
+  uint64_t clockStepClocks(uint32_t steps) override;
   void waitUntil(uint64_t deadlineClocks) override;
   void keyRead(const std::string& key) override { keysRead.push_back(key); }
   void message(const std::string& text) override { messages.push_back(text); }

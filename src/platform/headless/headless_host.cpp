@@ -86,7 +86,7 @@ class HeadlessHost final : public Host {
   uint32_t timeOfDayCentiseconds() override {
     return centisecondsAfter(clockStartCentiseconds_, now_);
   }
-  uint64_t nextClockStepClocks() override { return nextCentisecondStepClocks(now_); }
+  uint64_t clockStepClocks(uint32_t steps) override { return centisecondStepClocks(now_, steps); }
 
   void waitUntil(uint64_t deadlineClocks) override {
     for (;;) {

@@ -50,16 +50,17 @@ uint32_t DesktopClock::timeOfDayCentiseconds() const {
   return localTimeOfDayCentiseconds();
 }
 
-uint64_t DesktopClock::nextClockStepClocks() const {
+uint64_t DesktopClock::clockStepClocks(uint32_t steps) const {
   uint64_t now = nowClocks();
-  if (startCentiseconds_) return nextCentisecondStepClocks(now);
+  if (startCentiseconds_) return centisecondStepClocks(now, steps);
   // The system's hundredths step on whole multiples of ten milliseconds: time zones are
   // whole seconds off the epoch's clock.
   timespec wall{};
   clock_gettime(CLOCK_REALTIME, &wall);
   uint64_t microsecondsIn =
       static_cast<uint64_t>(wall.tv_nsec / 1000) % kMicrosecondsPerCentisecond;
-  uint64_t microsecondsLeft = kMicrosecondsPerCentisecond - microsecondsIn;
+  uint64_t microsecondsLeft =
+      kMicrosecondsPerCentisecond - microsecondsIn + (steps - 1) * kMicrosecondsPerCentisecond;
   return now + (microsecondsLeft * kTimerHz + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
 }
 

@@ -21,7 +21,7 @@ class DesktopClock {
 
   uint64_t nowClocks() const;
   uint32_t timeOfDayCentiseconds() const;
-  uint64_t nextClockStepClocks() const;
+  uint64_t clockStepClocks(uint32_t steps) const;
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -52,7 +52,7 @@ class DesktopHost final : public Host {
 
   uint64_t nowClocks() override { return clock_.nowClocks(); }
   uint32_t timeOfDayCentiseconds() override { return clock_.timeOfDayCentiseconds(); }
-  uint64_t nextClockStepClocks() override { return clock_.nextClockStepClocks(); }
+  uint64_t clockStepClocks(uint32_t steps) override { return clock_.clockStepClocks(steps); }
   void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks, false); }
 
   void shutDown(int /*status*/, EndReason /*reason*/) override { release(); }
