@@ -97,7 +97,9 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // Picture out. Called whenever the picture or its colours changed; the host copies it.
+  // Picture out. Called whenever the picture or its colours changed. The picture stays
+  // as it is while the host waits, until the program runs on: a host that needs it
+  // later than its next wait copies it.
   virtual void showPicture(const Picture& picture) = 0;
 
   // Speaker out. A record joins the timeline; a silence at a given clock stops the

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "services/machine.h"
 #include "services/run_control.h"
 #include "services/screen.h"
 
@@ -183,32 +184,10 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
 
 // ---- Area fill --------------------------------------------------------------------
 
-// A painted run whose neighbours on the next line in its direction still have to be
-// looked at, and its parent's extent on the line it came from: beyond that extent the
-// run may also reach back, under an overhang.
-struct PendingRun {
-  int16_t y = 0;
-  int16_t left = 0;
-  int16_t right = 0;
-  int16_t parentLeft = 0;
-  int16_t parentRight = 0;
-  int8_t direction = 1;  // +1 downwards, -1 upwards
-};
-
-// The fill's work area. Pending runs are taken newest first, so it holds the side
-// branches left waiting along the path being followed: the program's outlines leave a
-// few, a pattern with thousands of branches runs it out. The order decides only in which
-// order pixels are set, never which pixels a fill with paint = border reaches, because a
-// run is painted as soon as it is found and a painted run is border from then on.
-struct PaintQueue {
-  std::array<PendingRun, kPaintQueueRuns> runs{};
-  int count = 0;
-};
-
 struct Fill {
   ColorIndex paint = 0;
   ColorIndex border = 0;
-  PaintQueue queue;
+  PaintQueue& queue;
 };
 
 void push(Fill& fill, const PendingRun& run) {
@@ -271,9 +250,12 @@ void drawCircle(int16_t x, int16_t y, float radius, int color, Arc arc, float as
 void paintArea(int16_t x, int16_t y, int paintColor, int borderColor) {
   requireGraphicsMode("paintArea");
   setLastPoint(Point16{x, y});
-  Fill fill;
-  fill.paint = drawingColor(paintColor);
-  fill.border = borderColor == kDefaultColor ? fill.paint : drawingColor(borderColor);
+  // The work area is the machine's, kept from one fill to the next: a fill is often a
+  // handful of runs, and clearing room for thousands each time would cost more.
+  PaintQueue& queue = machine().paintQueue;
+  queue.count = 0;
+  const ColorIndex paint = drawingColor(paintColor);
+  Fill fill{paint, borderColor == kDefaultColor ? paint : drawingColor(borderColor), queue};
   if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight && pixelAt(x, y) != fill.border) {
     int left = 0, right = 0;
     paintRun(fill, x, y, left, right);

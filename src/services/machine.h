@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "services/circle_fill.h"
 #include "services/clock_random.h"
 #include "services/keyboard.h"
 #include "services/music.h"
@@ -28,6 +29,7 @@ struct Machine {
 
   Host& host;
   Screen screen;
+  PaintQueue paintQueue;  // the area fill's work area
   TonePlayer tonePlayer;
   MusicState music;
   KeyboardState keyboard;

@@ -342,16 +342,17 @@ void newLine() {
 // ---- Showing ------------------------------------------------------------------------
 
 Picture currentPicture() {
-  Picture picture;
-  picture.pixels = state().pixels;
+  Picture picture = state();
   for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) picture.colors[c] = shownColor(c);
   return picture;
 }
 
 void showPictureIfChanged() {
-  if (!state().changed) return;
-  host().showPicture(currentPicture());
-  state().changed = false;
+  Screen& screen = state();
+  if (!screen.changed) return;
+  for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) screen.colors[c] = shownColor(c);
+  host().showPicture(screen);
+  screen.changed = false;
 }
 
 }  // namespace keytoy

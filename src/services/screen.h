@@ -35,9 +35,10 @@ enum class ScreenMode : uint8_t { Text, Graphics };
 // The colour argument of the default drawing colour, 3.
 constexpr int kDefaultColor = -1;
 
-struct Screen {
+// The screen is the picture the host shows (its pixels, and the colours they showed when
+// it was last shown) and the state that draws it.
+struct Screen : Picture {
   ScreenMode mode = ScreenMode::Text;
-  std::array<ColorIndex, kScreenWidth * kScreenHeight> pixels{};
   uint8_t backgroundColor = 0;  // standard colour 0..15, also the border
   uint8_t paletteSet = 1;       // 0 or 1
   bool intensified = true;
@@ -87,8 +88,10 @@ void drawClippedLine(LineEnds ends, ColorIndex c);
 void writeText(const char* text);
 void newLine();
 
-// Hands the picture to the host if it changed since it was last shown.
+// Hands the picture to the host if it changed since it was last shown. The host sees
+// the screen's own pixels, which stay as they are until the program runs on.
 void showPictureIfChanged();
+// A copy of the picture with the colours it shows now.
 Picture currentPicture();
 
 }  // namespace keytoy

@@ -47,7 +47,9 @@ class HeadlessHost final : public Host {
     return true;
   }
 
-  void showPicture(const Picture& picture) override { picture_ = picture; }
+  // Snaps are taken only while the program waits, when the picture last shown is still
+  // the program's own, so it is kept by reference rather than copied at every change.
+  void showPicture(const Picture& picture) override { picture_ = &picture; }
 
   void soundQueued(const TimedSoundRecord& record) override {
     sound_.queued(record);
@@ -145,7 +147,7 @@ class HeadlessHost final : public Host {
   void snap(const std::string& name) {
     if (outDir_.empty()) return;
     std::string error;
-    if (!writePicturePng(outDir_ + "/" + name + ".png", picture_, error)) message(error);
+    if (!writePicturePng(outDir_ + "/" + name + ".png", *picture_, error)) message(error);
   }
 
   void writeSoundTrace() {
@@ -167,7 +169,8 @@ class HeadlessHost final : public Host {
   uint32_t clockStartCentiseconds_ = 0;
   std::string outDir_;
   std::ofstream trace_;
-  Picture picture_;
+  Picture blank_;  // what a snap shows before the first picture
+  const Picture* picture_ = &blank_;
   SoundTrace sound_;
 };
 
