@@ -1,0 +1,76 @@
+#include "platform/sdl/monitor_covers.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace keytoy {
+
+namespace {
+
+bool contains(const DisplayArea& outer, const DisplayArea& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y &&
+         inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+void paintBlack(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window);
+}
+
+}  // namespace
+
+std::vector<DisplayArea> areasToCover(const std::vector<DisplayArea>& displays, int toyDisplay) {
+  std::vector<DisplayArea> areas;
+  if (toyDisplay < 0 || toyDisplay >= static_cast<int>(displays.size())) return areas;
+  const DisplayArea& toy = displays[static_cast<size_t>(toyDisplay)];
+  for (size_t i = 0; i < displays.size(); ++i) {
+    const DisplayArea& area = displays[i];
+    if (static_cast<int>(i) == toyDisplay || area.width <= 0 || area.height <= 0) continue;
+    if (contains(toy, area)) continue;
+    if (std::find(areas.begin(), areas.end(), area) != areas.end()) continue;
+    areas.push_back(area);
+  }
+  return areas;
+}
+
+void MonitorCovers::cover(SDL_Window* toy) {
+  close();
+  if (toy == nullptr) return;
+  std::vector<DisplayArea> displays;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) bounds = SDL_Rect{};
+    displays.push_back(DisplayArea{bounds.x, bounds.y, bounds.w, bounds.h});
+  }
+  for (const DisplayArea& area : areasToCover(displays, SDL_GetWindowDisplayIndex(toy))) {
+    // A borderless window the size of the display, placed on it; the window manager
+    // takes it as that display's full-screen window.
+    SDL_Window* window = SDL_CreateWindow(
+        "keytoy", area.x, area.y, area.width, area.height,
+        SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SKIP_TASKBAR);
+    if (window == nullptr) continue;
+    paintBlack(window);
+    windows_.push_back(window);
+  }
+  if (!windows_.empty()) SDL_RaiseWindow(toy);
+}
+
+void MonitorCovers::close() {
+  for (SDL_Window* window : windows_) SDL_DestroyWindow(window);
+  windows_.clear();
+}
+
+bool MonitorCovers::isCover(uint32_t windowId) const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [windowId](SDL_Window* w) { return SDL_GetWindowID(w) == windowId; });
+}
+
+void MonitorCovers::repaint() {
+  for (SDL_Window* window : windows_) paintBlack(window);
+}
+
+}  // namespace keytoy
