@@ -1,4 +1,6 @@
-// The two box scenes, played first by their clocks, as a headless recording shows them.
+// What the two box scenes do beyond the pictures at their key waits, which the golden
+// pictures check (scene_pictures_test.cpp): the flashes, their tones and the presses
+// they read.
 #include <gtest/gtest.h>
 
 #include "e2e/support/headless_run.h"
@@ -7,52 +9,29 @@
 namespace keytoy {
 namespace {
 
-constexpr uint32_t kBlack = 0x000000, kBlue = 0x0000AA, kRed = 0xAA0000, kCyan = 0x00AAAA,
-                   kLightRed = 0xFF5555, kWhite = 0xFFFFFF;
+constexpr uint32_t kLightRed = 0xFF5555, kWhite = 0xFFFFFF;
 
-TEST(BoxesScene, SquareChangesColourOnTwoPressesThenFlashes) {
+TEST(BoxesScene, ReadsTwoPressesButNotOneInItsPauseThenFlashes) {
   // A press during the first pause is thrown away; the second press starts the flashes.
   HeadlessRun run("12:00:01.00",
-                  "0.2 press x\n0.9 snap cyan\n1 press a\n1.9 snap red\n"
-                  "2 press b\n2.1 snap flash\n4.5 snap end\n5 press ctrl+alt+q\n");
+                  "0.2 press x\n1 press a\n2 press b\n2.1 snap flash\n5 press ctrl+alt+q\n");
   ASSERT_EQ(run.process.status, 0) << run.process.err;
-  EXPECT_TRUE(isBoxOn(run.snap("cyan"), 120, 60, 200, 140, kCyan, kRed));
-  EXPECT_TRUE(isBoxOn(run.snap("red"), 120, 60, 200, 140, kRed, kBlack));
   EXPECT_TRUE(isBoxOn(run.snap("flash"), 120, 60, 200, 140, kLightRed, kWhite));
-  EXPECT_TRUE(isBoxOn(run.snap("end"), 120, 60, 200, 140, kRed, kBlack));
+  EXPECT_EQ(run.events("read"), (std::vector<std::string>{"582 read 97", "1165 read 98"}));
 
   // 600 Hz and 400 Hz for two Ticks each, back to back from the first boundary; after
-  // the press at one second (period 582) the same pair again from the next boundary.
+  // the press at one second (period 582) the same pair again from the next boundary;
+  // after the press at two seconds the flashes' beeps.
   const char* expected[] = {"1 sound tone 66 1988",   "67 sound tone 66 2982",  "133 silence",
                             "583 sound tone 66 1988", "649 sound tone 66 2982", "715 silence",
                             "1166 sound tone 3 552",  "1169 sound tone 3 37"};
   for (const char* line : expected) EXPECT_TRUE(run.traced(line)) << line;
-  EXPECT_EQ(run.events("read").size(), 2u);
 }
 
-TEST(SlidingBoxScene, BoxSlidesDownTheDiagonalAndBackOnePressAStep) {
-  // A press at 0.1 s falls in the first pause and must not count; then one press a
-  // second moves the box on, with a snap just before each.
-  std::string script = "0.1 press x\n";
-  for (int step = 1; step <= 7; ++step) {
-    script += std::to_string(step - 1) + ".9 snap step" + std::to_string(step) + "\n";
-    if (step < 7) script += std::to_string(step) + " press space\n";
-  }
-  script += "8 press ctrl+alt+q\n";
-  HeadlessRun run("12:03:13.00", script);
+TEST(SlidingBoxScene, EachStepSoundsItsOwnTone) {
+  // 1500 Hz for six Ticks at the first box, 1200 Hz at the second after the first press.
+  HeadlessRun run("12:03:13.00", "1 press space\n2 press ctrl+alt+q\n");
   ASSERT_EQ(run.process.status, 0) << run.process.err;
-  struct Box {
-    int x1, y1, x2, y2;
-  };
-  const Box boxes[] = {{0, 0, 80, 50},       {80, 50, 160, 100},   {160, 100, 240, 150},
-                       {240, 150, 319, 199}, {160, 100, 240, 150}, {80, 50, 160, 100},
-                       {0, 0, 80, 50}};
-  for (int step = 1; step <= 7; ++step) {
-    const Box& b = boxes[step - 1];
-    EXPECT_TRUE(
-        isBoxOn(run.snap("step" + std::to_string(step)), b.x1, b.y1, b.x2, b.y2, kRed, kBlue))
-        << "step " << step;
-  }
   const char* expected[] = {"1 sound tone 198 795", "199 silence", "583 sound tone 198 994"};
   for (const char* line : expected) EXPECT_TRUE(run.traced(line)) << line;
 }

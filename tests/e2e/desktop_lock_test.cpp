@@ -1,6 +1,7 @@
 // The full-screen toy on a virtual desktop with a window manager, driven by key presses
 // as a person makes them and read back from the screen: what it shows, that a child's
-// escapes do not get out, and that an adult's do.
+// escapes do not get out, and that an adult's do (the quit key, in both modes, in
+// desktop_window_test.cpp).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,17 +16,15 @@
 namespace keytoy {
 namespace {
 
-// The screen of the session: 5:4, so the 4:3 picture has bars above and below.
-constexpr int kScreenWidthPixels = 1280;
-constexpr int kScreenHeightPixels = 1024;
-constexpr int kPictureHeightPixels = kScreenWidthPixels * 3 / 4;
-constexpr int kPictureTopPixels = (kScreenHeightPixels - kPictureHeightPixels) / 2;
+// The toy's picture, full screen on the session's screen.
+constexpr int kPictureHeightPixels = kSessionWidthPixels * 3 / 4;
+constexpr int kPictureTopPixels = (kSessionHeightPixels - kPictureHeightPixels) / 2;
 
 constexpr uint32_t kBlack = 0x000000, kRed = 0xAA0000, kCyan = 0x00AAAA, kWhite = 0xFFFFFF;
 
 // The screen pixel at the centre of picture pixel (x, y)'s rectangle on the screen.
 uint32_t pictureSample(const RgbImage& screen, int x, int y) {
-  int screenX = (2 * x + 1) * kScreenWidthPixels / (2 * kScreenWidth);
+  int screenX = (2 * x + 1) * kSessionWidthPixels / (2 * kScreenWidth);
   int screenY = kPictureTopPixels + (2 * y + 1) * kPictureHeightPixels / (2 * kScreenHeight);
   return screen.at(screenX, screenY);
 }
@@ -34,22 +33,8 @@ int countLines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class DesktopLock : public ::testing::Test {
+class DesktopLock : public XSessionTest {
  protected:
-  void SetUp() override {
-    if (std::string missing = XSession::missingTools(); !missing.empty())
-      GTEST_SKIP() << missing << " is needed";
-    session_ = std::make_unique<XSession>(kScreenWidthPixels, kScreenHeightPixels);
-    std::string why;
-    ASSERT_TRUE(session_->up(why)) << why;
-  }
-
-  std::unique_ptr<Child> startToy(std::vector<std::string> args,
-                                  const std::string& audioDriver = "dummy") {
-    return session_->startToy(args, dir_.file("stderr"), {"SDL_AUDIODRIVER=" + audioDriver});
-  }
-  std::string toyStderr() { return readFile(dir_.file("stderr")); }
-
   // The picture's box and background, as the scenes of the box family draw them.
   bool showsBox(uint32_t boxRgb, uint32_t backgroundRgb) {
     RgbImage last;
@@ -59,9 +44,6 @@ class DesktopLock : public ::testing::Test {
         },
         5000, last);
   }
-
-  std::unique_ptr<XSession> session_;
-  TempDir dir_;
 };
 
 TEST_F(DesktopLock, FirstSceneFillsTheScreenAt4To3AndMatchesTheHeadlessPicture) {
@@ -87,9 +69,9 @@ TEST_F(DesktopLock, FirstSceneFillsTheScreenAt4To3AndMatchesTheHeadlessPicture) 
       }
     };
     // The bars above and below the picture show its background colour.
-    for (int y = 0; y < kScreenHeightPixels; ++y) {
+    for (int y = 0; y < kSessionHeightPixels; ++y) {
       if (y >= kPictureTopPixels && y < kPictureTopPixels + kPictureHeightPixels) continue;
-      for (int x = 0; x < kScreenWidthPixels; ++x)
+      for (int x = 0; x < kSessionWidthPixels; ++x)
         differ("border", x, y, screen.at(x, y), background);
     }
     for (int y = 0; y < kScreenHeight; ++y)
@@ -139,7 +121,7 @@ TEST_F(DesktopLock, WindowManagerKeysLeaveTheToyInFrontAndTheKeyboardWithIt) {
     // Nothing of the window manager or the other window shows over the toy: its bars
     // show one colour in both corners.
     RgbImage screen = session_->screenshot();
-    EXPECT_EQ(screen.at(0, 0), screen.at(kScreenWidthPixels - 1, kScreenHeightPixels - 1))
+    EXPECT_EQ(screen.at(0, 0), screen.at(kSessionWidthPixels - 1, kSessionHeightPixels - 1))
         << escape;
   }
 }
@@ -165,7 +147,7 @@ TEST_F(DesktopLock, TakesTheKeyboardOnceAnotherProgramLetsGoAndStaysInFrontOfNew
   EXPECT_EQ(session_->activeWindow(), window);
   EXPECT_FALSE(session_->keyboardCanBeGrabbed());
   RgbImage screen = session_->screenshot();
-  EXPECT_EQ(screen.at(0, 0), screen.at(kScreenWidthPixels - 1, kScreenHeightPixels - 1));
+  EXPECT_EQ(screen.at(0, 0), screen.at(kSessionWidthPixels - 1, kSessionHeightPixels - 1));
   EXPECT_TRUE(toy->running());
 }
 
@@ -181,21 +163,6 @@ TEST_F(DesktopLock, InAWindowTheWindowManagerAndOtherProgramsGetTheKeys) {
   session_->keys("alt+Tab");
   for (int i = 0; i < 40 && session_->activeWindow() == window; ++i) sleepMs(50);
   EXPECT_NE(session_->activeWindow(), window);
-}
-
-TEST_F(DesktopLock, CtrlAltQEndsItDuringATuneButNotWithNumLockOn) {
-  // The star scene plays a six-second tune from the start.
-  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"});
-  ASSERT_TRUE(toy->running()) << toyStderr();
-  sleepMs(1500);
-  session_->keys("Num_Lock ctrl+alt+q");
-  sleepMs(500);
-  ASSERT_TRUE(toy->running()) << "Ctrl+Alt+Q with NumLock on must be an ordinary press";
-  session_->keys("Num_Lock ctrl+alt+q");
-  int status = -1;
-  ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(toyStderr(), "");
 }
 
 TEST_F(DesktopLock, FullScreenIgnoresACloseRequestWhichEndsAWindow) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "e2e/support/headless_run.h"
 
@@ -14,37 +17,71 @@ const char* const kNoon = "12:00:00.00";
 constexpr int kPeriodAtOneSecond = 582;
 constexpr int kPeriodAtThreeSeconds = 1747;
 
-std::vector<std::string> readsOf(const HeadlessRun& run) {
-  return run.events("read");
+// The adult's keys and what comes of them: the trace's last line, and every key the toy
+// read on the way.
+struct AdultKeysCase {
+  const char* name;
+  std::string script;
+  std::vector<std::string> extraArgs;
+  std::string lastLine;
+  std::vector<std::string> reads;
+};
+
+void PrintTo(const AdultKeysCase& keys, std::ostream* out) {
+  *out << keys.name;
 }
 
-TEST(HeadlessRun, QuitKeyEndsAtOnceWithStatusZero) {
-  HeadlessRun run(kNoon, "1 press ctrl+alt+q\n");
+const std::string kQuitAtOneSecond = std::to_string(kPeriodAtOneSecond) + " end 0 quit";
+
+// With a lock on or a Shift held, Ctrl+Alt+Q at one second is what a child mashing keys
+// makes: a press, read as Alt+Q (code 0, then Q's scan code), and the run goes on.
+AdultKeysCase quitKeyIsAPressAfter(const char* name, const char* before) {
+  return {name,
+          std::string(before) + "1 press ctrl+alt+q\n",
+          {"--until", "3"},
+          std::to_string(kPeriodAtThreeSeconds) + " end 0 until",
+          {std::to_string(kPeriodAtOneSecond) + " read 0 16"}};
+}
+
+const AdultKeysCase kAdultKeys[] = {
+    {"QuitKeyEndsAtOnce", "1 press ctrl+alt+q\n", {}, kQuitAtOneSecond, {}},
+    quitKeyIsAPressAfter("QuitKeyWithNumLockIsAPress", "0.5 press numlock\n"),
+    quitKeyIsAPressAfter("QuitKeyWithCapsLockIsAPress", "0.5 press capslock\n"),
+    quitKeyIsAPressAfter("QuitKeyWithLeftShiftIsAPress", "0.5 down lshift\n"),
+    quitKeyIsAPressAfter("QuitKeyWithRightShiftIsAPress", "0.5 down rshift\n"),
+    {"RightHandCtrlAndAltStillQuit",
+     "1 down rctrl\n1 down ralt\n1 press q\n",
+     {},
+     kQuitAtOneSecond,
+     {}},
+    // Ctrl+NumLock holds the toy until the next key, which is thrown away.
+    {"CtrlNumLockPausesUntilTheNextKeyWhichIsDiscarded",
+     "1 press ctrl+numlock\n2 press a\n3 press b\n",
+     {"--until", "3.5"},
+     "2039 end 0 until",  // at 3.5 s
+     {std::to_string(kPeriodAtThreeSeconds) + " read 98"}},
+    {"QuitDuringAPauseActsAfterTheResume",
+     "1 press ctrl+numlock\n1.5 press ctrl+alt+q\n2 press a\n",
+     {},
+     "1165 end 0 quit",
+     {}},
+};
+
+class AdultKeys : public ::testing::TestWithParam<AdultKeysCase> {};
+
+TEST_P(AdultKeys, EndTheRunOrArePresses) {
+  const AdultKeysCase& keys = GetParam();
+  HeadlessRun run(kNoon, keys.script, keys.extraArgs);
   EXPECT_EQ(run.process.status, 0) << run.process.err;
   ASSERT_FALSE(run.trace.empty());
-  EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
-  EXPECT_TRUE(readsOf(run).empty());
+  EXPECT_EQ(run.trace.back(), keys.lastLine);
+  EXPECT_EQ(run.events("read"), keys.reads);
 }
 
-TEST(HeadlessRun, QuitKeyWithALockOrShiftIsAnOrdinaryPress) {
-  // Ctrl and Alt with a letter read as Alt+letter: code 0, then the letter's scan code.
-  const std::string kReadAtOneSecond = std::to_string(kPeriodAtOneSecond) + " read 0 16";
-  for (const char* before :
-       {"0.5 press numlock\n", "0.5 press capslock\n", "0.5 down lshift\n", "0.5 down rshift\n"}) {
-    HeadlessRun run(kNoon, std::string(before) + "1 press ctrl+alt+q\n", {"--until", "3"});
-    EXPECT_EQ(run.process.status, 0) << before;
-    EXPECT_TRUE(run.traced(kReadAtOneSecond)) << before;
-    ASSERT_FALSE(run.trace.empty());
-    EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtThreeSeconds) + " end 0 until") << before;
-  }
-}
-
-TEST(HeadlessRun, RightHandCtrlAndAltStillQuit) {
-  HeadlessRun run(kNoon, "1 down rctrl\n1 down ralt\n1 press q\n");
-  EXPECT_EQ(run.process.status, 0);
-  ASSERT_FALSE(run.trace.empty());
-  EXPECT_EQ(run.trace.back(), std::to_string(kPeriodAtOneSecond) + " end 0 quit");
-}
+INSTANTIATE_TEST_SUITE_P(HeadlessRun, AdultKeys, ::testing::ValuesIn(kAdultKeys),
+                         [](const ::testing::TestParamInfo<AdultKeysCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(HeadlessRun, CtrlBreakEndsThroughTheBreakEndWithItsText) {
   HeadlessRun run(kNoon, "1 press ctrl+pause\n1.8 snap broken\n2 press a\n");
@@ -64,21 +101,6 @@ TEST(HeadlessRun, CtrlBreakEndsThroughTheBreakEndWithItsText) {
   };
   EXPECT_GT(inkInRow(0), 20);
   EXPECT_GT(inkInRow(1), 80);
-}
-
-TEST(HeadlessRun, CtrlNumLockPausesUntilTheNextKeyWhichIsDiscarded) {
-  HeadlessRun run(kNoon, "1 press ctrl+numlock\n2 press a\n3 press b\n", {"--until", "3.5"});
-  EXPECT_EQ(run.process.status, 0);
-  std::vector<std::string> reads = readsOf(run);
-  ASSERT_FALSE(reads.empty());
-  EXPECT_EQ(reads.front(), std::to_string(kPeriodAtThreeSeconds) + " read 98");
-}
-
-TEST(HeadlessRun, QuitDuringAPauseActsAfterTheResume) {
-  HeadlessRun run(kNoon, "1 press ctrl+numlock\n1.5 press ctrl+alt+q\n2 press a\n");
-  EXPECT_EQ(run.process.status, 0);
-  ASSERT_FALSE(run.trace.empty());
-  EXPECT_EQ(run.trace.back(), "1165 end 0 quit");
 }
 
 TEST(HeadlessRun, PipedBytesArePressesAndTheirEndEndsTheRun) {

@@ -16,17 +16,20 @@ struct SceneRun {
 };
 
 // Presses a second apart with a snap just before each: by then the scene waits for its
-// key. "end" is taken after the scene is over, in the loop's own key wait.
+// key. "end" is taken after the scene is over, in the loop's own key wait. The box
+// scenes' first presses come during their first pause, so their pictures show too that
+// such a press is thrown away.
 const SceneRun kRuns[] = {
     {"BoxesScene",
      "12:00:01.00",
-     "0.9 snap cyan\n1 press a\n1.9 snap red\n2 press a\n4.5 snap end\n5 press ctrl+alt+q\n",
+     "0.2 press x\n0.9 snap cyan\n1 press a\n1.9 snap red\n2 press a\n4.5 snap end\n"
+     "5 press ctrl+alt+q\n",
      {"cyan", "red", "end"}},
     {"SlidingBoxScene",
      "12:03:13.00",
-     "0.9 snap step1\n1 press a\n1.9 snap step2\n2 press a\n2.9 snap step3\n3 press a\n"
-     "3.9 snap step4\n4 press a\n4.9 snap step5\n5 press a\n5.9 snap step6\n6 press a\n"
-     "6.9 snap step7\n7 press ctrl+alt+q\n",
+     "0.1 press x\n0.9 snap step1\n1 press a\n1.9 snap step2\n2 press a\n2.9 snap step3\n"
+     "3 press a\n3.9 snap step4\n4 press a\n4.9 snap step5\n5 press a\n5.9 snap step6\n"
+     "6 press a\n6.9 snap step7\n7 press ctrl+alt+q\n",
      {"step1", "step2", "step3", "step4", "step5", "step6", "step7"}},
     {"GrowingDiscsScene",
      "12:03:52.00",

@@ -1,8 +1,11 @@
-// The star scene's tune, the background mode it leaves behind, the quit key during its
-// pause, and the empty pass that may follow it.
+// The star scene: the picture it must show, its tune, the background mode it leaves
+// behind, the quit key during its pause, and the empty pass that may follow it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "e2e/support/headless_run.h"
 #include "e2e/support/pictures.h"
@@ -41,13 +44,85 @@ std::vector<SoundLine> soundLines(const HeadlessRun& run) {
   return lines;
 }
 
+constexpr uint32_t kBlack = 0x000000, kGreen = 0x00AA00;
+
+// The black pixels that no path of black pixels joins to the picture's edge.
+std::vector<std::pair<int, int>> enclosedBlack(const RgbImage& image) {
+  std::vector<bool> reached(image.pixels.size(), false);
+  std::vector<std::pair<int, int>> todo;
+  auto reach = [&](int x, int y) {
+    if (x < 0 || x >= image.width || y < 0 || y >= image.height) return;
+    size_t i = static_cast<size_t>(y) * image.width + x;
+    if (reached[i] || image.pixels[i] != kBlack) return;
+    reached[i] = true;
+    todo.emplace_back(x, y);
+  };
+  for (int x = 0; x < image.width; ++x) {
+    reach(x, 0);
+    reach(x, image.height - 1);
+  }
+  for (int y = 0; y < image.height; ++y) {
+    reach(0, y);
+    reach(image.width - 1, y);
+  }
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    reach(x - 1, y);
+    reach(x + 1, y);
+    reach(x, y - 1);
+    reach(x, y + 1);
+  }
+  std::vector<std::pair<int, int>> enclosed;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      size_t i = static_cast<size_t>(y) * image.width + x;
+      if (image.pixels[i] == kBlack && !reached[i]) enclosed.emplace_back(x, y);
+    }
+  }
+  return enclosed;
+}
+
+// The pentagram with its tips at (160, 55), (210, 85), (195, 135), (125, 135) and
+// (110, 85), solid green on black: every part of it filled, nothing beyond it.
+TEST(StarScene, IsOneSolidGreenStarOnBlack) {
+  HeadlessRun run("12:00:41.00", "1 snap star\n2 press ctrl+alt+q\n");
+  ASSERT_EQ(run.process.status, 0) << run.process.err;
+  RgbImage star = run.snap("star");
+  ASSERT_EQ(star.width, 320);
+  ASSERT_EQ(star.height, 200);
+  EXPECT_EQ(countColor(star, kGreen) + countColor(star, kBlack), 320 * 200)
+      << "only green and black";
+
+  // The green reaches the five tips and no further: a fill that got through the
+  // outline would have spread over the black around it.
+  int left = 320, top = 200, right = -1, bottom = -1;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      if (star.at(x, y) != kGreen) continue;
+      left = std::min(left, x);
+      top = std::min(top, y);
+      right = std::max(right, x);
+      bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{110, 55, 210, 135}));
+  // Nor into the five notches between the tips, just outside the inner pentagon.
+  for (auto [x, y] : {std::pair{145, 80}, {175, 80}, {134, 108}, {186, 108}, {160, 120}})
+    EXPECT_EQ(star.at(x, y), kBlack) << "notch at " << x << "," << y;
+
+  // Solid: no black is left inside, neither a part the fills missed nor a pixel the
+  // outline walls in. The two such pixels, near the ends of the lower tips, are
+  // plotted green.
+  EXPECT_EQ(enclosedBlack(star), (std::vector<std::pair<int, int>>{}));
+  EXPECT_EQ(star.at(127, 133), kGreen);
+  EXPECT_EQ(star.at(194, 134), kGreen);
+}
+
 TEST(StarScene, TuneQueuesWholeAndLaterScenesPlayInBackground) {
   // 00:00:59.00 plays the star first and the triangle next.
-  HeadlessRun run("00:00:59.00",
-                  "1 snap star\n6.5 snap end\n7 press a\n7.6 press b\n8.5 press ctrl+alt+q\n");
+  HeadlessRun run("00:00:59.00", "7 press a\n7.6 press b\n8.5 press ctrl+alt+q\n");
   ASSERT_EQ(run.process.status, 0) << run.process.err;
-  EXPECT_TRUE(matchesGolden(run.snap("star"), "StarScene-star"));
-  EXPECT_TRUE(matchesGolden(run.snap("end"), "StarScene-end"));
 
   std::vector<SoundLine> lines = soundLines(run);
   ASSERT_GE(lines.size(), 30u);

@@ -378,48 +378,5 @@ TEST(CircleFill, FillNeedingTooManyPendingRunsRunsOutOfMemory) {
             1);
 }
 
-// Zero pixels that no path of zero pixels joins to the screen's corner.
-std::vector<std::pair<int, int>> enclosedBackground(const Screen& s) {
-  std::vector<bool> seen(s.pixels.size(), false);
-  std::vector<int> todo{0};
-  seen[0] = true;
-  while (!todo.empty()) {
-    int i = todo.back();
-    todo.pop_back();
-    int x = i % kScreenWidth, y = i / kScreenWidth;
-    const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-    for (const auto& n : next) {
-      if (n[0] < 0 || n[0] >= kScreenWidth || n[1] < 0 || n[1] >= kScreenHeight) continue;
-      int j = n[1] * kScreenWidth + n[0];
-      if (seen[j] || s.pixels[j] != 0) continue;
-      seen[j] = true;
-      todo.push_back(j);
-    }
-  }
-  std::vector<std::pair<int, int>> holes;
-  for (int i = 0; i < static_cast<int>(s.pixels.size()); ++i) {
-    if (s.pixels[i] == 0 && !seen[i]) holes.emplace_back(i % kScreenWidth, i / kScreenWidth);
-  }
-  return holes;
-}
-
-TEST(CircleFill, StarFillsLeaveExactlyTwoHolesInTheLowerTips) {
-  ASSERT_TRUE(runs(+[] {
-    clearScreen();
-    setScreenMode();
-    setColors(0, 0);
-    drawLine(at(160, 55), at(125, 135), 1);
-    drawLineTo(at(210, 85), 1);
-    drawLineTo(at(110, 85), 1);
-    drawLineTo(at(195, 135), 1);
-    drawLineTo(at(160, 55), 1);
-    const std::pair<int16_t, int16_t> seeds[] = {{160, 100}, {160, 60},  {120, 87},
-                                                 {145, 120}, {175, 120}, {200, 88}};
-    for (auto [x, y] : seeds) paintArea(x, y, 1, 1);
-  }));
-  const std::vector<std::pair<int, int>> expected{{127, 133}, {194, 134}};
-  EXPECT_EQ(enclosedBackground(gAfter), expected);
-}
-
 }  // namespace
 }  // namespace keytoy

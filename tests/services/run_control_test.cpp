@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/keyboard.h"
@@ -98,47 +100,41 @@ TEST(RunControl, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
   EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{1, 2}));
 }
 
-TEST(RunControl, QuitKeyEndsTheRunAtTheNextBoundary) {
-  FakeHost fake;
-  pressQuit(fake, 1000);
-  RunResult result = runOnFakeHost(
-      fake, +[] {
-        installQuit(endProgram);
-        readKeysForever();
-      });
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.reason, EndReason::Quit);
-  EXPECT_EQ(fake.now, 1000u);
-  EXPECT_TRUE(fake.keysRead.empty());
-}
+uint64_t gResumedAt = 0;
+std::string gReadAfterResume;
+bool gRanOn = false;
 
-TEST(RunControl, QuitWhilePausedEndsAfterTheResume) {
-  FakeHost fake;
-  pressPause(fake, 100);
-  pressQuit(fake, 200);
-  fake.pressAt(300, kScanShift);  // Shift does not resume
-  fake.pressAt(400, kScanA);
-  RunResult result = runOnFakeHost(
-      fake, +[] {
-        installQuit(endProgram);
-        readKeysForever();
-      });
-  EXPECT_EQ(result.reason, EndReason::Quit);
-  EXPECT_EQ(fake.now, 400u);
-}
-
-TEST(RunControl, PauseHoldsTheBoundaryAndDiscardsTheResumingKey) {
-  FakeHost fake;
-  pressPause(fake, 100);
-  fake.pressAt(5000, kScanA);
-  runOnFakeHost(
-      fake, +[] {
-        waitForHost(kNoDeadline);
-        pollEvents();
-        EXPECT_EQ(host().nowClocks(), 5000u);
-        EXPECT_FALSE(machine().keyboard.paused);
-        EXPECT_EQ(readKey(), "");
-      });
+// While paused the boundary holds until a key, and that key only resumes: it is not
+// read, and Ctrl+Break there ends nothing, so the program runs on.
+TEST(RunControl, PauseHoldsTheBoundaryUntilAKeyThatOnlyResumes) {
+  struct Case {
+    const char* key;
+    void (*press)(FakeHost&, uint64_t);
+  };
+  const Case cases[] = {
+      {"a", +[](FakeHost& fake, uint64_t atClocks) { fake.pressAt(atClocks, kScanA); }},
+      {"Ctrl+Break", pressBreak},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    FakeHost fake;
+    pressPause(fake, 100);
+    c.press(fake, 5000);
+    gResumedAt = 0;
+    gReadAfterResume = "unset";
+    gRanOn = false;
+    runOnFakeHost(
+        fake, +[] {
+          waitForHost(kNoDeadline);
+          pollEvents();
+          gResumedAt = host().nowClocks();
+          gReadAfterResume = readKey();
+          gRanOn = !machine().keyboard.paused && !machine().run.ending;
+        });
+    EXPECT_EQ(gResumedAt, 5000u);
+    EXPECT_EQ(gReadAfterResume, "");
+    EXPECT_TRUE(gRanOn);
+  }
 }
 
 TEST(RunControl, WaitsCollectButNeverRunHandlers) {
@@ -157,89 +153,113 @@ TEST(RunControl, WaitsCollectButNeverRunHandlers) {
   EXPECT_EQ(result.reason, EndReason::Quit);
 }
 
-TEST(RunControl, HostEndRequestEndsAWaitAtOnce) {
-  FakeHost fake;
-  fake.endAtClocks = 700;
-  RunResult result = runOnFakeHost(
-      fake, +[] { waitForHost(5000); });
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.reason, EndReason::Until);
-  EXPECT_EQ(fake.now, 700u);
-}
-
-constexpr uint64_t kBreakAt = 100;
+constexpr uint64_t kEndAt = 100;  // when a break or a run-time error comes
 constexpr uint64_t kPromptDelayClocks = kTimerHz / 2;
 
-struct EndCase {
-  const char* name;
-  bool consoleIn;
-  bool consoleOut;
-  uint64_t endsAt;
-};
-
-const std::vector<EndCase> kEndCases = {
-    // At the console the end waits half a second, drops keys pressed meanwhile and
-    // ends on the first later press (Shift alone is none).
-    {"console", true, true, kBreakAt + kTimerHz},
-    {"input redirected", false, true, kBreakAt},
-    {"output redirected", true, false, kBreakAt},
-};
-
-// A host whose standard input or output can be redirected, and the keys a person
-// presses after an end at kBreakAt.
+// A host whose standard input or output can be redirected; redirected input has nothing
+// to say.
 class ConsoleHost : public FakeHost {
  public:
-  explicit ConsoleHost(const EndCase& c) { consoleKind = Console{c.consoleIn, c.consoleOut}; }
-  void pressKeysAfterEnd() {
-    pressAt(kBreakAt + kPromptDelayClocks / 2, kScanA);
-    pressAt(kBreakAt + kPromptDelayClocks + 10, kScanShift);
-    pressAt(kBreakAt + kTimerHz, kScanA);
-  }
+  explicit ConsoleHost(Console kind) { consoleKind = kind; }
   InputByte readInputByte() override { return InputByte::None; }
 };
 
-TEST(RunControl, CtrlBreakEndsThroughTheBreakEnd) {
-  for (const EndCase& c : kEndCases) {
-    SCOPED_TRACE(c.name);
-    ConsoleHost fake(c);
-    pressBreak(fake, kBreakAt);
-    fake.pressKeysAfterEnd();
-    RunResult result = runOnFakeHost(fake, readKeysForever);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.reason, EndReason::Break);
-    EXPECT_EQ(fake.now, c.endsAt);
-    EXPECT_TRUE(fake.keysRead.empty());
-  }
+// The keys a person presses after an end at kEndAt: one as the half second the prompt
+// waits runs out, Shift alone (which is no press) and one more, at kAnswerAt.
+constexpr uint64_t kAnswerAt = kEndAt + kPromptDelayClocks + 2;
+void pressKeysAfterEnd(FakeHost& fake) {
+  fake.pressAt(kEndAt + kPromptDelayClocks, kScanA);
+  fake.pressAt(kEndAt + kPromptDelayClocks + 1, kScanShift);
+  fake.pressAt(kAnswerAt, kScanA);
 }
-
-TEST(RunControl, CtrlBreakWhilePausedOnlyResumes) {
-  FakeHost fake;
+void pressBreakThenKeysAfterEnd(FakeHost& fake) {
+  pressBreak(fake, kEndAt);
+  pressKeysAfterEnd(fake);
+}
+void pressQuitKey(FakeHost& fake) {
+  pressQuit(fake, 1000);
+}
+void pressQuitKeyWhilePaused(FakeHost& fake) {
   pressPause(fake, 100);
-  pressBreak(fake, 200);
-  runOnFakeHost(
-      fake, +[] {
-        waitForHost(kNoDeadline);
-        pollEvents();
-        EXPECT_EQ(host().nowClocks(), 200u);
-        EXPECT_FALSE(machine().run.ending);
-      });
+  pressQuit(fake, 200);
+  fake.pressAt(300, kScanShift);  // Shift does not resume
+  fake.pressAt(400, kScanA);
+}
+void pressNothing(FakeHost&) {}
+
+void loopWithQuitKey() {
+  installQuit(endProgram);
+  readKeysForever();
+}
+void waitLongerThanTheHostRuns() {
+  waitForHost(5000);
+}
+void failAtEndTime() {
+  waitForHost(kEndAt);
+  setCurrentProcedure("StarScene");
+  raiseError(RunError::Overflow, "playTone");
 }
 
-TEST(RunControl, RunTimeErrorEndsWithFailureStatusAndItsPlace) {
+struct EndCase {
+  const char* name;
+  void (*keys)(FakeHost&) = pressNothing;
+  uint64_t hostEndRequestAt = kNoDeadline;
+  void (*entry)() = loopWithQuitKey;
+  int status = 0;
+  EndReason reason;
+  // At the console, with input redirected, with output redirected.
+  std::array<uint64_t, 3> endsAt;
+  std::vector<std::string> messages = {};
+};
+
+const EndCase kEndCases[] = {
+    {.name = "quit key",
+     .keys = pressQuitKey,
+     .reason = EndReason::Quit,
+     .endsAt = {1000, 1000, 1000}},
+    {.name = "quit key while paused, after the resume",
+     .keys = pressQuitKeyWhilePaused,
+     .reason = EndReason::Quit,
+     .endsAt = {400, 400, 400}},
+    {.name = "host end request, at once inside a wait",
+     .hostEndRequestAt = 700,
+     .entry = waitLongerThanTheHostRuns,
+     .reason = EndReason::Until,
+     .endsAt = {700, 700, 700}},
+    {.name = "Ctrl+Break",
+     .keys = pressBreakThenKeysAfterEnd,
+     .reason = EndReason::Break,
+     .endsAt = {kAnswerAt, kEndAt, kEndAt}},
+    {.name = "run-time error",
+     .keys = pressKeysAfterEnd,
+     .entry = failAtEndTime,
+     .status = 1,
+     .reason = EndReason::Error,
+     .endsAt = {kAnswerAt, kEndAt, kEndAt},
+     .messages = {"Overflow in playTone, StarScene"}},
+};
+
+// How each end ends the run, at the console and redirected: when, with which status and
+// reason, and what it said. At the console the break end and a run-time error wait half
+// a second, drop the keys pressed meanwhile and end on the first later press; none of
+// the ends reads a key, not even the one that answers a prompt.
+TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
+  const std::pair<const char*, Console> consoles[] = {{"at the console", Console{true, true}},
+                                                      {"input redirected", Console{false, true}},
+                                                      {"output redirected", Console{true, false}}};
   for (const EndCase& c : kEndCases) {
-    SCOPED_TRACE(c.name);
-    ConsoleHost fake(c);
-    fake.pressKeysAfterEnd();
-    RunResult result = runOnFakeHost(
-        fake, +[] {
-          waitForHost(kBreakAt);
-          setCurrentProcedure("StarScene");
-          raiseError(RunError::Overflow, "playTone");
-        });
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.reason, EndReason::Error);
-    EXPECT_EQ(fake.now, c.endsAt);
-    EXPECT_EQ(fake.messages, (std::vector<std::string>{"Overflow in playTone, StarScene"}));
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(std::string(c.name) + ", " + consoles[i].first);
+      ConsoleHost fake(consoles[i].second);
+      c.keys(fake);
+      fake.endAtClocks = c.hostEndRequestAt;
+      RunResult result = runOnFakeHost(fake, c.entry);
+      EXPECT_EQ(result.status, c.status);
+      EXPECT_EQ(result.reason, c.reason);
+      EXPECT_EQ(fake.now, c.endsAt[i]);
+      EXPECT_TRUE(fake.keysRead.empty());
+      EXPECT_EQ(fake.messages, c.messages);
+    }
   }
 }
 

@@ -150,6 +150,10 @@ bool DesktopHost::open(std::string& error) {
     wake.type = wakeType;
     SDL_PushEvent(&wake);
   });
+  // From the moment the window can be seen, the end of the session ends the toy as the
+  // quit key does: the window is shown before the rest of the display is set up.
+  liveHost = this;
+  onDisplayConnectionLost(displayConnectionLost);
   std::string reason;
   if (!video_.open(options_.window, reason)) {
     error = "cannot open a display: " + reason;
@@ -158,8 +162,6 @@ bool DesktopHost::open(std::string& error) {
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
   if (!audio_.open(options_.volumePercent, reason)) message("sound is off: " + reason);
-  liveHost = this;
-  onDisplayConnectionLost(displayConnectionLost);
   if (!options_.window) inputLock_.engage(video_.window(), nowClocks());
   // The run starts now, with the window up: a given --clock then picks the same scenes
   // as it does headless, however long the display took to open.

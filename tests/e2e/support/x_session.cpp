@@ -37,6 +37,8 @@ unsigned long rootWindowProperty(Display* display, const char* name) {
 
 }  // namespace
 
+const char* const kDesktopLibraryLeaksIgnored = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
+
 std::string commandOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -139,12 +141,9 @@ bool XSession::up(std::string& why) const {
 }
 
 std::vector<std::string> XSession::environment(const std::vector<std::string>& more) const {
-  // Under the sanitizers, the desktop's own libraries (D-Bus, and those SDL loads) keep
-  // allocations at exit that are not the toy's; the toy's own are checked by the
-  // headless and unit tests.
   std::vector<std::string> assignments = {"DISPLAY=" + display_,
                                           "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
-                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+                                          kDesktopLibraryLeaksIgnored};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }
@@ -255,6 +254,23 @@ void XSession::movePointer(int x, int y, int& atX, int& atY) {
   unsigned int mask = 0;
   XQueryPointer(display, DefaultRootWindow(display), &rootWindow, &child, &atX, &atY, &windowX,
                 &windowY, &mask);
+}
+
+void XSessionTest::SetUp() {
+  if (std::string missing = XSession::missingTools(); !missing.empty())
+    GTEST_SKIP() << missing << " is needed";
+  session_ = std::make_unique<XSession>(kSessionWidthPixels, kSessionHeightPixels);
+  std::string why;
+  ASSERT_TRUE(session_->up(why)) << why;
+}
+
+std::unique_ptr<Child> XSessionTest::startToy(const std::vector<std::string>& args,
+                                              const std::string& audioDriver) {
+  return session_->startToy(args, dir_.file("stderr"), {"SDL_AUDIODRIVER=" + audioDriver});
+}
+
+std::string XSessionTest::toyStderr() const {
+  return readFile(dir_.file("stderr"));
 }
 
 void XSession::endServer() {

@@ -4,6 +4,8 @@
 // it reads the screen and acts as a second program would.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -91,5 +93,30 @@ bool XSession::waitForScreen(Check check, int timeLimitMs, RgbImage& last) {
 
 // What a command printed on stdout, without the last newline.
 std::string commandOutput(const std::string& command);
+
+// For the toy's environment on a desktop: under the sanitizers, the desktop's own
+// libraries (D-Bus, and those SDL loads) keep allocations at exit that are not the toy's;
+// the toy's own are checked by the headless and unit tests.
+extern const char* const kDesktopLibraryLeaksIgnored;
+
+// The screen of a test's session: 5:4, so that the toy's 4:3 picture, full screen, has
+// bars above and below.
+constexpr int kSessionWidthPixels = 1280;
+constexpr int kSessionHeightPixels = 1024;
+
+// A test of the desktop toy in a session of its own: skipped where the tools are
+// missing, failed where the session does not come up.
+class XSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Starts the toy with the given audio driver and waits until its window is shown; its
+  // stderr is kept for toyStderr().
+  std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
+                                  const std::string& audioDriver = "dummy");
+  std::string toyStderr() const;
+
+  std::unique_ptr<XSession> session_;
+  TempDir dir_;
+};
 
 }  // namespace keytoy
