@@ -1,41 +1,192 @@
-# Installs the Debian packages that keytoy's build, tests and packaging need and this
-# machine lacks. Sourced by run.sh, test.sh and package.sh; a second run finds everything
-# and does nothing.
+#!/usr/bin/env bash
+# Makes sure this machine has what keytoy's build, tests, packaging or fuzzers need.
+# Sourced by run.sh, test.sh, package.sh and scripts/fuzz.sh, which name the Debian
+# packages they need from the lists at the end of this file:
+#   ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
+# On Debian it installs the missing ones with apt-get (through sudo when not root) and says
+# so in one line; a second run finds everything and prints nothing. A package counts as
+# there when dpkg has it or when what it provides (a command, a pkg-config module) is
+# found by other means, so that a machine without dpkg, or one set up by hand, is checked
+# the same way. What is still missing and cannot be installed is named in one line, with
+# the package names for apt, dnf and pacman, and the call fails.
+# KEYTOY_NO_PACKAGES=1 installs nothing: it only warns, in that one line, about what
+# seems to be missing, and leaves the build to find it.
+set -euo pipefail
+
+# What each Debian package provides, as the check that finds it without dpkg, and its
+# names for dnf and pacman ("-" where none is known). A check is "command:NAME",
+# "pkg-config:MODULE", "c++" (any C++ compiler) or "libfuzzer" (clang links a fuzzer).
+_keytoy_package_info() {
+  case "$1" in
+    g++) echo "c++ gcc-c++ gcc" ;;
+    cmake) echo "command:cmake cmake cmake" ;;
+    ninja-build) echo "command:ninja ninja-build ninja" ;;
+    pkg-config) echo "command:pkg-config pkgconf-pkg-config pkgconf" ;;
+    libsdl2-dev) echo "pkg-config:sdl2 SDL2-devel sdl2" ;;
+    libpng-dev) echo "pkg-config:libpng libpng-devel libpng" ;;
+    libx11-dev) echo "pkg-config:x11 libX11-devel libx11" ;;
+    libgtest-dev) echo "pkg-config:gtest gtest-devel gtest" ;;
+    libbenchmark-dev) echo "pkg-config:benchmark google-benchmark-devel benchmark" ;;
+    xvfb) echo "command:Xvfb xorg-x11-server-Xvfb xorg-server-xvfb" ;;
+    xdotool) echo "command:xdotool xdotool xdotool" ;;
+    openbox) echo "command:openbox openbox openbox" ;;
+    x11-utils) echo "command:xdpyinfo xdpyinfo xorg-xdpyinfo" ;;
+    desktop-file-utils)
+      echo "command:desktop-file-validate desktop-file-utils desktop-file-utils"
+      ;;
+    clang-format) echo "command:clang-format clang-tools-extra clang" ;;
+    git) echo "command:git git git" ;;
+    dpkg-dev) echo "command:dpkg-shlibdeps dpkg-dev dpkg" ;;
+    file) echo "command:file file file" ;;
+    clang) echo "command:clang++ clang clang" ;;
+    libclang-rt-14-dev) echo "libfuzzer compiler-rt compiler-rt" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Succeeds when what CHECK names is on this machine.
+_keytoy_check() {
+  case "$1" in
+    command:*) command -v "${1#command:}" >/dev/null 2>&1 ;;
+    pkg-config:*) pkg-config --exists "${1#pkg-config:}" >/dev/null 2>&1 ;;
+    c++)
+      local compiler
+      for compiler in "${CXX:-}" c++ g++ clang++; do
+        [ -n "$compiler" ] && command -v "${compiler%% *}" >/dev/null 2>&1 && return 0
+      done
+      return 1
+      ;;
+    libfuzzer)
+      # The fuzzer library and the sanitizers' run times come apart from the compiler, so
+      # only a link with all of them, as the fuzz build does it, shows they are there.
+      command -v clang++ >/dev/null 2>&1 || return 1
+      local dir status=0
+      dir=$(mktemp -d)
+      printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) {' \
+        '  return 0;' '}' >"$dir/probe.cpp"
+      clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" \
+        >/dev/null 2>&1 || status=1
+      rm -rf "$dir"
+      return "$status"
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+# What a check looks for, as the one-line report names it.
+_keytoy_check_label() {
+  case "$1" in
+    command:*) echo "${1#command:}" ;;
+    pkg-config:*) echo "pkg-config module ${1#pkg-config:}" ;;
+    c++) echo "a C++ compiler" ;;
+    libfuzzer) echo "clang's libFuzzer and sanitizer libraries" ;;
+  esac
+}
+
+# Prints the packages that dpkg reports installed, one a line.
+_keytoy_dpkg_installed() {
+  command -v dpkg-query >/dev/null 2>&1 || return 0
+  local package status
+  while IFS=' ' read -r package status; do
+    if [ "$status" = "install ok installed" ]; then echo "$package"; fi
+  done < <(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true)
+}
+
+# Runs apt-get with ARGS as root (through the caller's sudo array), its output added to
+# LOG. DEBIAN_FRONTEND goes through env because sudo resets the environment, and debconf
+# would otherwise warn, or ask its questions on the terminal.
+_keytoy_apt_get() {
+  local log=$1
+  shift
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >>"$log" 2>&1 </dev/null
+}
+
+# Installs PACKAGES with apt-get, its output added to LOG.
+_keytoy_apt_install() {
+  local log=$1
+  shift
+  local install=(install -y -q --no-install-recommends "$@")
+  # A fresh machine has no package lists yet, and the install would find nothing.
+  local lists
+  lists=$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -print -quit 2>/dev/null || true)
+  if [ -z "$lists" ]; then
+    _keytoy_apt_get "$log" update -q || return 1
+  fi
+  _keytoy_apt_get "$log" "${install[@]}" && return 0
+  # The lists may be stale, naming versions that are gone: refresh them once and try again.
+  _keytoy_apt_get "$log" update -q && _keytoy_apt_get "$log" "${install[@]}"
+}
+
 ensure_packages() {
-  local missing=()
-  local package
+  local installed package info check dnf pacman
+  installed=" $(_keytoy_dpkg_installed "$@" | tr '\n' ' ') "
+
+  local missing=() labels=() dnf_names=() pacman_names=()
   for package in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
+    if ! info=$(_keytoy_package_info "$package"); then
+      echo "keytoy: ensure_packages knows no package $package" >&2
+      return 1
     fi
+    [[ "$installed" == *" $package "* ]] && continue
+    read -r check dnf pacman <<<"$info"
+    _keytoy_check "$check" && continue
+    missing+=("$package")
+    labels+=("$(_keytoy_check_label "$check")")
+    [ "$dnf" = - ] || dnf_names+=("$dnf")
+    [ "$pacman" = - ] || pacman_names+=("$pacman")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
+
+  local what
+  what="missing: $(printf '%s, ' "${labels[@]}")"
+  what=${what%, }
+  local names="apt: ${missing[*]}"
+  [ ${#dnf_names[@]} -eq 0 ] || names+="; dnf: ${dnf_names[*]}"
+  [ ${#pacman_names[@]} -eq 0 ] || names+="; pacman: ${pacman_names[*]}"
+
+  if [ "${KEYTOY_NO_PACKAGES:-0}" = 1 ]; then
+    echo "keytoy: installing nothing (KEYTOY_NO_PACKAGES=1), but $what ($names)" >&2
+    return 0
+  fi
+  if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+    echo "keytoy: $what; install them with your package manager ($names)" >&2
+    return 1
+  fi
 
   local sudo=()
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-      echo "keytoy: these packages are missing and sudo is not available: ${missing[*]}" >&2
+      echo "keytoy: $what and sudo is not available; as root run:" \
+        "su -c 'apt-get install --no-install-recommends ${missing[*]}'" >&2
       return 1
     fi
     sudo=(sudo)
   fi
+
+  # dpkg writes hundreds of lines of progress: they go to a log that is shown only when
+  # the install fails.
+  local log
+  log=$(mktemp "${TMPDIR:-/tmp}/keytoy-apt.XXXXXX")
   echo "keytoy: installing ${missing[*]}" >&2
-  # Fresh machines have no package lists yet; an install would find nothing.
-  if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]; then
-    "${sudo[@]}" apt-get update -qq || return 1
+  if _keytoy_apt_install "$log" "${missing[@]}"; then
+    rm -f "$log"
+    return 0
   fi
-  if ! DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}"; then
-    # The lists may be stale: refresh once and try again.
-    "${sudo[@]}" apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" || return 1
-  fi
+  echo "keytoy: apt-get failed; the end of its log, $log:" >&2
+  tail -n 20 "$log" >&2
+  return 1
 }
 
-KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
-KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils desktop-file-utils
-  clang-format git)
-# dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
-# needs `file` to find the binaries to hand it.
-KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)
+# The lists, read by the scripts that source this file.
+# shellcheck disable=SC2034
+{
+  KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
+  KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
+    desktop-file-utils clang-format git)
+  # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
+  # needs `file` to find the binaries to hand it.
+  KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)
+  # The fuzzers need clang, and its libFuzzer and sanitizer libraries, which Debian ships
+  # apart from the compiler.
+  KEYTOY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+}
