@@ -34,7 +34,6 @@ class FakeHost : public Host {
   std::vector<uint64_t> silences;
   std::vector<std::string> messages;
   std::vector<std::string> keysRead;
-  int waits = 0;
 
   // A key down and up at the given clock.
   void pressAt(uint64_t atClocks, uint8_t scanCode, bool extended = false);
