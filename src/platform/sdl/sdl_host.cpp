@@ -13,6 +13,7 @@
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/input_lock.h"
+#include "platform/sdl/monitor_covers.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
@@ -72,6 +73,7 @@ class DesktopHost final : public Host {
   SingleInstance instance_;
   EndSignals endSignals_;
   SdlVideo video_;
+  MonitorCovers covers_;
   SdlAudio audio_;
   InputLock inputLock_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
@@ -162,7 +164,10 @@ bool DesktopHost::open(std::string& error) {
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
   if (!audio_.open(options_.volumePercent, reason)) message("sound is off: " + reason);
-  if (!options_.window) inputLock_.engage(video_.window(), nowClocks());
+  if (!options_.window) {
+    covers_.cover(video_.window());
+    inputLock_.engage(video_.window(), nowClocks());
+  }
   // The run starts now, with the window up: a given --clock then picks the same scenes
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
@@ -186,6 +191,7 @@ void DesktopHost::release() {
   }
   endSignals_.uninstall();
   audio_.close();
+  covers_.close();
   video_.close();
   if (sdlUp_) {
     SDL_Quit();
@@ -252,6 +258,12 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
       requestEnd(EndReason::Signal);
       return true;
     case SDL_WINDOWEVENT:
+      // The covers of the other monitors only need painting again when the window
+      // system lost their picture; what else happens to them is not the toy's business.
+      if (covers_.isCover(event.window.windowID)) {
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) covers_.repaint();
+        break;
+      }
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           // Full screen, a close request is a child's Alt+F4 that got through; only an
@@ -285,6 +297,10 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
     case SDL_KEYUP:
       keys_.keyUp(event.key.keysym.scancode, translated_);
       stampLocks(event.key, translated_);
+      break;
+    case SDL_DISPLAYEVENT:
+      // A monitor came or went, or turned: cover the ones beside the toy as they are now.
+      if (!options_.window) covers_.cover(video_.window());
       break;
     case SDL_RENDER_TARGETS_RESET:
       video_.markDirty();
