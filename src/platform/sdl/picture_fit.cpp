@@ -1,6 +1,7 @@
 #include "platform/sdl/picture_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/host.h"
 
@@ -12,13 +13,9 @@ namespace {
 constexpr int kAspectWidth = 4;
 constexpr int kAspectHeight = 3;
 
-int divideRoundingUp(int numerator, int denominator) {
-  return (numerator + denominator - 1) / denominator;
-}
-
 }  // namespace
 
-PictureFit fitPicture(int outputWidthPixels, int outputHeightPixels, int maxPrescaleFactor) {
+PictureFit fitPicture(int outputWidthPixels, int outputHeightPixels) {
   PictureFit fit;
   if (outputWidthPixels <= 0 || outputHeightPixels <= 0) return fit;
   // Full width when the output is at least as tall as 4:3, else full height; the other
@@ -34,12 +31,18 @@ PictureFit fitPicture(int outputWidthPixels, int outputHeightPixels, int maxPres
   fit.heightPixels = std::clamp(fit.heightPixels, 1, outputHeightPixels);
   fit.xPixels = (outputWidthPixels - fit.widthPixels) / 2;
   fit.yPixels = (outputHeightPixels - fit.heightPixels) / 2;
-  // The smallest whole enlargement that covers the rectangle in both directions, so
-  // that the smooth pass only shrinks.
-  int factor = std::max(divideRoundingUp(fit.widthPixels, kScreenWidth),
-                        divideRoundingUp(fit.heightPixels, kScreenHeight));
-  fit.prescaleFactor = std::clamp(factor, 1, std::max(1, maxPrescaleFactor));
   return fit;
+}
+
+std::vector<int> nearestSamples(int outputPixels, int picturePixels) {
+  std::vector<int> samples(static_cast<size_t>(std::max(outputPixels, 0)));
+  // Output pixel i shows the picture pixel under its centre, (i + 1/2) * picture /
+  // output, in whole numbers.
+  for (int i = 0; i < outputPixels; ++i) {
+    samples[static_cast<size_t>(i)] =
+        static_cast<int>((int64_t{2} * i + 1) * picturePixels / (int64_t{2} * outputPixels));
+  }
+  return samples;
 }
 
 }  // namespace keytoy

@@ -1,19 +1,15 @@
 // Where the 320x200 picture goes on a screen of any size. It is shown at 4:3, each
 // picture pixel 1.2 times taller than wide as on the monitors it was drawn for, as
-// large as fits and centred. To keep every picture pixel the same size on screen, the
-// picture is first enlarged by a whole factor with nearest sampling and then brought to
-// the final size with a smooth (linear) scale, which then at most shrinks it a little:
-// pixel edges blur by less than one screen pixel and no pixel is wider than another.
+// large as fits and centred, and sampled nearest: every screen pixel shows exactly one
+// picture pixel, so the picture stays sharp at any size, and picture pixels differ in
+// size by at most one screen pixel.
 #pragma once
+
+#include <vector>
 
 namespace keytoy {
 
-// No larger first enlargement than this (3840x2400): beyond it the memory costs more
-// than the sharpness gains.
-constexpr int kMaxPrescaleFactor = 12;
-
 struct PictureFit {
-  int prescaleFactor = 1;  // the whole-number enlargement, nearest sampling
   // The picture's rectangle on the output, in output pixels; empty when nothing fits.
   int xPixels = 0;
   int yPixels = 0;
@@ -23,9 +19,11 @@ struct PictureFit {
   bool operator==(const PictureFit&) const = default;
 };
 
-// The fit on an output of the given size. maxPrescaleFactor caps the enlargement when
-// the renderer's textures are small.
-PictureFit fitPicture(int outputWidthPixels, int outputHeightPixels,
-                      int maxPrescaleFactor = kMaxPrescaleFactor);
+// The fit on an output of the given size.
+PictureFit fitPicture(int outputWidthPixels, int outputHeightPixels);
+
+// For each output pixel of a span of `outputPixels`, the picture pixel (of
+// `picturePixels`) that it shows: nearest sampling, from the span's start.
+std::vector<int> nearestSamples(int outputPixels, int picturePixels);
 
 }  // namespace keytoy

@@ -302,12 +302,6 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
       // A monitor came or went, or turned: cover the ones beside the toy as they are now.
       if (!options_.window) covers_.cover(video_.window());
       break;
-    case SDL_RENDER_TARGETS_RESET:
-      video_.markDirty();
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      video_.recreateTextures();
-      break;
     case SDL_AUDIODEVICEREMOVED:
       if (!event.adevice.iscapture && audio_.isOpen() && event.adevice.which == audio_.deviceId())
         soundDeviceLost();

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace keytoy {
 
@@ -12,24 +14,15 @@ constexpr int kWindowWidthPixels = 960;
 constexpr int kWindowHeightPixels = 720;
 constexpr int kFallbackRefreshHz = 60;
 
-void setDrawColor(SDL_Renderer* renderer, uint32_t rgb) {
-  SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                         static_cast<Uint8>(rgb), SDL_ALPHA_OPAQUE);
-}
-
-SDL_Renderer* makeRenderer(SDL_Window* window) {
-  // Vsync keeps presents to the display's pace; a renderer without it (or without
-  // target textures) is the fallback, paced by the frame time alone.
-  constexpr Uint32 kWanted = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, kWanted);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  return renderer;
-}
-
 }  // namespace
 
 bool SdlVideo::open(bool window, std::string& error) {
+  // Where the window system can take a picture straight from memory (X11's shared
+  // images), the window's surface must not be a texture of a GPU renderer, which SDL
+  // would otherwise prefer. Elsewhere (Wayland) SDL has no other way to show it.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("keytoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -38,17 +31,10 @@ bool SdlVideo::open(bool window, std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  renderer_ = makeRenderer(window_);
-  if (!renderer_) {
+  if (SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     close();
     return false;
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
-      info.max_texture_height > 0) {
-    maxPrescaleFactor_ = std::min({kMaxPrescaleFactor, info.max_texture_width / kScreenWidth,
-                                   info.max_texture_height / kScreenHeight});
   }
   SDL_DisplayMode mode{};
   int display = SDL_GetWindowDisplayIndex(window_);
@@ -56,16 +42,10 @@ bool SdlVideo::open(bool window, std::string& error) {
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
     refreshHz = mode.refresh_rate;
   refreshClocks_ = kTimerHz / static_cast<uint64_t>(refreshHz);
-
-  recreateTextures();
-  if (!pictureTexture_) {
-    error = SDL_GetError();
-    close();
-    return false;
-  }
   SDL_ShowCursor(SDL_DISABLE);
   cursorHidden_ = true;
   SDL_DisableScreenSaver();
+  wholeWindow_ = true;
   return true;
 }
 
@@ -75,94 +55,105 @@ void SdlVideo::close() {
     SDL_EnableScreenSaver();
     cursorHidden_ = false;
   }
-  if (targetTexture_) SDL_DestroyTexture(targetTexture_);
-  if (pictureTexture_) SDL_DestroyTexture(pictureTexture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
-  targetTexture_ = pictureTexture_ = nullptr;
-  renderer_ = nullptr;
   window_ = nullptr;
-  targetFactor_ = 0;
+  surfaceWidth_ = surfaceHeight_ = 0;
 }
 
 void SdlVideo::setPicture(const Picture& picture) {
-  if (picture.pixels == picture_.pixels && picture.colors == picture_.colors) return;
+  if (picture.colors != picture_.colors) wholeWindow_ = true;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const auto begin = picture.pixels.begin() + y * kScreenWidth;
+    if (std::equal(begin, begin + kScreenWidth, picture_.pixels.begin() + y * kScreenWidth))
+      continue;
+    firstChangedRow_ = std::min(firstChangedRow_, y);
+    lastChangedRow_ = std::max(lastChangedRow_, y);
+  }
   picture_ = picture;
-  dirty_ = true;
-}
-
-void SdlVideo::recreateTextures() {
-  if (targetTexture_) SDL_DestroyTexture(targetTexture_);
-  if (pictureTexture_) SDL_DestroyTexture(pictureTexture_);
-  targetTexture_ = nullptr;
-  targetFactor_ = 0;
-  pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-  if (pictureTexture_) SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);
-  dirty_ = true;
-}
-
-bool SdlVideo::makeTarget(int prescaleFactor) {
-  if (targetTexture_ && targetFactor_ == prescaleFactor) return true;
-  if (targetTexture_) SDL_DestroyTexture(targetTexture_);
-  targetFactor_ = 0;
-  targetTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     kScreenWidth * prescaleFactor, kScreenHeight * prescaleFactor);
-  if (!targetTexture_) return false;
-  SDL_SetTextureScaleMode(targetTexture_, SDL_ScaleModeLinear);
-  targetFactor_ = prescaleFactor;
-  return true;
 }
 
 uint64_t SdlVideo::nextPresentClocks() const {
-  if (!dirty_ || !renderer_) return kNoDeadline;
+  if (!dirty() || !window_) return kNoDeadline;
   return presented_ ? lastPresentClocks_ + refreshClocks_ : 0;
 }
 
 void SdlVideo::presentIfDue(uint64_t nowClocks) {
   if (nowClocks < nextPresentClocks()) return;
   draw();
-  dirty_ = false;
+  wholeWindow_ = false;
+  firstChangedRow_ = kScreenHeight;
+  lastChangedRow_ = -1;
   presented_ = true;
   lastPresentClocks_ = nowClocks;
 }
 
 void SdlVideo::draw() {
-  // The picture's indices through its four colours into the picture texture.
-  void* texels = nullptr;
-  int pitchBytes = 0;
-  if (!pictureTexture_ || SDL_LockTexture(pictureTexture_, nullptr, &texels, &pitchBytes) != 0)
+  // The surface is made anew when the window's size changed; it then needs all of it.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || SDL_LockSurface(surface) != 0) return;
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    fit_ = fitPicture(surfaceWidth_, surfaceHeight_);
+    columns_ = nearestSamples(fit_.widthPixels, kScreenWidth);
+    rows_ = nearestSamples(fit_.heightPixels, kScreenHeight);
+    wholeWindow_ = true;
+  }
+  std::array<uint32_t, 4> shown{};
+  for (size_t index = 0; index < shown.size(); ++index) {
+    uint32_t rgb = kStandardColorsRgb[picture_.colors[index] & 0x0F];
+    shown[index] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                              static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
+  const bool fourBytes = surface->format->BytesPerPixel == 4;
+  auto* base = static_cast<uint8_t*>(surface->pixels);
+  // The output rows that show the changed picture rows, or all of them.
+  int fromRow = 0, toRow = fit_.heightPixels;
+  if (!wholeWindow_) {
+    fromRow = static_cast<int>(std::lower_bound(rows_.begin(), rows_.end(), firstChangedRow_) -
+                               rows_.begin());
+    toRow = static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), lastChangedRow_) -
+                             rows_.begin());
+  }
+  std::vector<uint32_t> line(static_cast<size_t>(fit_.widthPixels));
+  for (int outY = fromRow; outY < toRow; ++outY) {
+    const uint8_t* pixels =
+        picture_.pixels.data() + rows_[static_cast<size_t>(outY)] * kScreenWidth;
+    // A run of output rows shows the same picture row: it is drawn once and copied.
+    if (outY == fromRow ||
+        rows_[static_cast<size_t>(outY)] != rows_[static_cast<size_t>(outY - 1)]) {
+      for (size_t x = 0; x < line.size(); ++x) line[x] = shown[pixels[columns_[x]] & 0x03];
+    }
+    uint8_t* row = base + static_cast<ptrdiff_t>(fit_.yPixels + outY) * surface->pitch;
+    if (fourBytes) {
+      std::memcpy(row + fit_.xPixels * 4, line.data(), line.size() * 4);
+    } else {
+      for (size_t x = 0; x < line.size(); ++x) {
+        std::memcpy(row + (fit_.xPixels + static_cast<int>(x)) * surface->format->BytesPerPixel,
+                    &line[x], surface->format->BytesPerPixel);
+      }
+    }
+  }
+  SDL_UnlockSurface(surface);
+  if (wholeWindow_) {
+    // The border shows the background colour: the bars beside and around the picture.
+    const SDL_Rect bars[] = {
+        {0, 0, surfaceWidth_, fit_.yPixels},
+        {0, fit_.yPixels + fit_.heightPixels, surfaceWidth_,
+         surfaceHeight_ - fit_.yPixels - fit_.heightPixels},
+        {0, fit_.yPixels, fit_.xPixels, fit_.heightPixels},
+        {fit_.xPixels + fit_.widthPixels, fit_.yPixels,
+         surfaceWidth_ - fit_.xPixels - fit_.widthPixels, fit_.heightPixels},
+    };
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, shown[0]);
+    }
+    SDL_UpdateWindowSurface(window_);
     return;
-  std::array<uint32_t, 4> rgb{};
-  for (size_t index = 0; index < rgb.size(); ++index)
-    rgb[index] = kStandardColorsRgb[picture_.colors[index] & 0x0F];
-  for (int y = 0; y < kScreenHeight; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) + y * pitchBytes);
-    const uint8_t* pixels = picture_.pixels.data() + y * kScreenWidth;
-    for (int x = 0; x < kScreenWidth; ++x) row[x] = rgb[pixels[x] & 0x03];
   }
-  SDL_UnlockTexture(pictureTexture_);
-
-  int outputWidth = 0, outputHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
-  PictureFit fit = fitPicture(outputWidth, outputHeight, maxPrescaleFactor_);
-  // The whole-factor enlargement first, so that the window's own target is drawn in
-  // one go afterwards: not every renderer keeps it across a change of target.
-  SDL_Texture* source = pictureTexture_;
-  if (fit.widthPixels > 0 && makeTarget(fit.prescaleFactor) &&
-      SDL_SetRenderTarget(renderer_, targetTexture_) == 0) {
-    SDL_RenderCopy(renderer_, pictureTexture_, nullptr, nullptr);
-    source = targetTexture_;
-  }
-  // Without target textures the picture is still shown, only less evenly.
-  SDL_SetRenderTarget(renderer_, nullptr);
-  setDrawColor(renderer_, rgb[0]);
-  SDL_RenderClear(renderer_);
-  if (fit.widthPixels > 0) {
-    SDL_Rect destination{fit.xPixels, fit.yPixels, fit.widthPixels, fit.heightPixels};
-    SDL_RenderCopy(renderer_, source, nullptr, &destination);
-  }
-  SDL_RenderPresent(renderer_);
+  if (toRow <= fromRow) return;
+  const SDL_Rect changed{fit_.xPixels, fit_.yPixels + fromRow, fit_.widthPixels, toRow - fromRow};
+  SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
 }
 
 }  // namespace keytoy

@@ -1,18 +1,19 @@
-// The picture on the desktop: a full-screen or resizable window, and the way the
-// 320x200 picture is scaled onto it (picture_fit.h). The picture is redrawn only when
-// it or its colours changed or the window needs it, and never more often than the
-// display refreshes. SDL-free header.
+// The picture on the desktop: a full-screen or resizable window, and the picture drawn
+// into the window's own surface, scaled 4:3 by nearest sampling (picture_fit.h). There
+// is no renderer and no GPU: a 320x200 picture needs neither, and a graphics driver
+// costs more memory, threads and start-up time than the whole toy. Only the rows that
+// changed are drawn and handed to the window system, never more often than the display
+// refreshes. SDL-free header.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/sdl/picture_fit.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace keytoy {
 
@@ -28,12 +29,10 @@ class SdlVideo {
   void close();
   SDL_Window* window() const { return window_; }
 
-  // Copies the picture; it is drawn at the next present that is due.
+  // Copies the picture; what changed is drawn at the next present that is due.
   void setPicture(const Picture& picture);
-  // The window was exposed or resized: draw it all again.
-  void markDirty() { dirty_ = true; }
-  // The renderer lost its textures (a device reset): make them anew and redraw.
-  void recreateTextures();
+  // The window was exposed or resized, or lost what it showed: draw it all again.
+  void markDirty() { wholeWindow_ = true; }
 
   // The monotonic clock at which a present is due; kNoDeadline when nothing changed.
   uint64_t nextPresentClocks() const;
@@ -41,17 +40,22 @@ class SdlVideo {
   void presentIfDue(uint64_t nowClocks);
 
  private:
-  bool makeTarget(int prescaleFactor);
+  bool dirty() const { return wholeWindow_ || firstChangedRow_ < kScreenHeight; }
   void draw();
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* pictureTexture_ = nullptr;  // 320x200, one texel per picture pixel
-  SDL_Texture* targetTexture_ = nullptr;   // the picture enlarged by a whole factor
-  int targetFactor_ = 0;
-  int maxPrescaleFactor_ = kMaxPrescaleFactor;
   Picture picture_;
-  bool dirty_ = true;
+  // The picture rows that changed since the last present, first and last; none when
+  // the first is past the picture's end.
+  int firstChangedRow_ = kScreenHeight;
+  int lastChangedRow_ = -1;
+  bool wholeWindow_ = true;
+  // The window surface's size when last drawn, and the sampling for it.
+  int surfaceWidth_ = 0;
+  int surfaceHeight_ = 0;
+  PictureFit fit_;
+  std::vector<int> columns_;  // picture column of each column of the fit
+  std::vector<int> rows_;     // picture row of each row of the fit
   bool cursorHidden_ = false;
   uint64_t refreshClocks_ = kTimerHz / 60;  // the display's frame time
   uint64_t lastPresentClocks_ = 0;
