@@ -172,8 +172,11 @@ void pressKeysAfterEnd(FakeHost& fake) {
   fake.pressAt(kEndAt + kPromptDelayClocks + 1, kScanShift);
   fake.pressAt(kAnswerAt, kScanA);
 }
-void pressBreakThenKeysAfterEnd(FakeHost& fake) {
+void pressBreakAtEndTime(FakeHost& fake) {
   pressBreak(fake, kEndAt);
+}
+void pressBreakThenKeysAfterEnd(FakeHost& fake) {
+  pressBreakAtEndTime(fake);
   pressKeysAfterEnd(fake);
 }
 void pressQuitKey(FakeHost& fake) {
@@ -204,6 +207,7 @@ struct EndCase {
   const char* name;
   void (*keys)(FakeHost&) = pressNothing;
   uint64_t hostEndRequestAt = kNoDeadline;
+  EndReason hostEndRequest = EndReason::Until;
   void (*entry)() = loopWithQuitKey;
   int status = 0;
   EndReason reason;
@@ -237,6 +241,29 @@ const EndCase kEndCases[] = {
      .reason = EndReason::Error,
      .endsAt = {kAnswerAt, kEndAt, kEndAt},
      .messages = {"Overflow in playTone, StarScene"}},
+    // A request from outside while an ending's prompt waits, in its half second or
+    // for its key, cuts the prompt short and keeps the ending's status and reason.
+    {.name = "run-time error, a window close while its prompt waits out its half second",
+     .hostEndRequestAt = kEndAt + kPromptDelayClocks / 2,
+     .hostEndRequest = EndReason::Close,
+     .entry = failAtEndTime,
+     .status = 1,
+     .reason = EndReason::Error,
+     .endsAt = {kEndAt + kPromptDelayClocks / 2, kEndAt, kEndAt},
+     .messages = {"Overflow in playTone, StarScene"}},
+    {.name = "run-time error, a signal while its prompt waits for a key",
+     .hostEndRequestAt = kEndAt + 3 * kTimerHz,
+     .hostEndRequest = EndReason::Signal,
+     .entry = failAtEndTime,
+     .status = 1,
+     .reason = EndReason::Error,
+     .endsAt = {kEndAt + 3 * kTimerHz, kEndAt, kEndAt},
+     .messages = {"Overflow in playTone, StarScene"}},
+    {.name = "Ctrl+Break, a time limit while its prompt waits for a key",
+     .keys = pressBreakAtEndTime,
+     .hostEndRequestAt = kEndAt + 3 * kTimerHz,
+     .reason = EndReason::Break,
+     .endsAt = {kEndAt + 3 * kTimerHz, kEndAt, kEndAt}},
 };
 
 // How each end ends the run, at the console and redirected: when, with which status and
@@ -253,6 +280,7 @@ TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
       ConsoleHost fake(consoles[i].second);
       c.keys(fake);
       fake.endAtClocks = c.hostEndRequestAt;
+      fake.endRequestReason = c.hostEndRequest;
       RunResult result = runOnFakeHost(fake, c.entry);
       EXPECT_EQ(result.status, c.status);
       EXPECT_EQ(result.reason, c.reason);

@@ -36,7 +36,7 @@ bool FakeHost::nextInput(HostInput& input) {
     return true;
   }
   if (waitedForever || now >= endAtClocks) {
-    input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, EndReason::Until};
+    input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, endRequestReason};
     return true;
   }
   return false;

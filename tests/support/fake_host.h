@@ -21,6 +21,9 @@ class FakeHost : public Host {
   // Ends the run (as a time limit does) once time reaches this; also when a wait
   // would last for ever, so that a faulty test fails instead of hanging.
   uint64_t endAtClocks = kNoDeadline;
+  // What the end request says: a time limit unless a test stands in for a window close
+  // or a signal.
+  EndReason endRequestReason = EndReason::Until;
   bool waitedForever = false;
 
   struct TimedKey {
