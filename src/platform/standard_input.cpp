@@ -16,10 +16,10 @@ bool isConsole(int fd) {
 
 StandardInput::StandardInput(int fd) : fd_(fd), console_(keytoy::isConsole(fd)) {}
 
-bool StandardInput::fill() {
+bool StandardInput::fill(int waitMilliseconds) {
   if (next_ < size_ || ended_) return true;
   pollfd waiting{fd_, POLLIN, 0};
-  if (poll(&waiting, 1, 0) <= 0) return false;
+  if (poll(&waiting, 1, waitMilliseconds) <= 0) return false;
   // poll said the read will not block: there are bytes, or the end, or an error.
   ssize_t count = read(fd_, buffer_.data(), buffer_.size());
   if (count < 0 && (errno == EAGAIN || errno == EINTR)) return false;
@@ -39,8 +39,8 @@ InputByte StandardInput::readByte() {
   return InputByte::End;
 }
 
-bool StandardInput::takeNews() {
-  if (told_ || !fill()) return false;
+bool StandardInput::takeNews(int waitMilliseconds) {
+  if (told_ || !fill(waitMilliseconds)) return false;
   told_ = true;
   return true;
 }

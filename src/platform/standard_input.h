@@ -25,11 +25,14 @@ class StandardInput {
   InputByte readByte();
   // True when a byte or the end is waiting and no wait has been told so since the last
   // read: a wait ends once for it, rather than at once every time until the program
-  // reads.
-  bool takeNews();
+  // reads. With a time, waits up to that many milliseconds of real time for one to
+  // arrive.
+  bool takeNews(int waitMilliseconds = 0);
 
  private:
-  bool fill();  // reads what has arrived; false when neither a byte nor the end is waiting
+  // Reads what has arrived, waiting up to the given real time for something; false when
+  // neither a byte nor the end is waiting.
+  bool fill(int waitMilliseconds = 0);
 
   int fd_;
   bool console_ = true;

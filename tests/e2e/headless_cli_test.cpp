@@ -116,6 +116,28 @@ TEST(HeadlessRun, PipedBytesArePressesAndTheirEndEndsTheRun) {
   EXPECT_EQ(reads, 2);
 }
 
+TEST(HeadlessRun, AQuietOpenPipeLetsVirtualTimeRunOnToItsLimit) {
+  // The pipe sends its bytes, or none, and then stays open without a word: the bytes
+  // are presses, and then the run goes on without input until --until ends it.
+  const int kPeriodAtFiveSeconds = static_cast<int>(5 * 1193182 / 2048);
+  for (const std::string& input : {std::string(), std::string("ab")}) {
+    SCOPED_TRACE("input \"" + input + "\"");
+    TempDir dir;
+    ProcessResult p = runProcess(
+        KEYTOY_BINARY, {"--headless", "--clock", kNoon, "--out", dir.path(), "--until", "5"}, input,
+        20, {}, InputPipe::KeptOpen);
+    ASSERT_FALSE(p.timedOut) << "the run waited for input that never came";
+    EXPECT_EQ(p.status, 0) << p.err;
+    std::vector<std::string> trace = readLines(dir.file("trace.log"));
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), std::to_string(kPeriodAtFiveSeconds) + " end 0 until");
+    auto reads = std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
+      return line.find(" read ") != std::string::npos;
+    });
+    EXPECT_EQ(reads, static_cast<long>(input.size()));
+  }
+}
+
 TEST(HeadlessRun, WithoutKeysItRunsToItsTimeLimit) {
   TempDir dir;
   ProcessResult p = runProcess(

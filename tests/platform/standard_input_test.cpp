@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace keytoy {
 namespace {
@@ -71,6 +73,20 @@ TEST(StandardInput, TellsAWaitOnceAboutEachArrival) {
   pipe.closeWriteEnd();
   EXPECT_TRUE(input.takeNews());  // the end is news too
   EXPECT_FALSE(input.takeNews());
+}
+
+TEST(StandardInput, AWaitForNewsEndsWhenAByteArrivesDuringIt) {
+  Pipe pipe;
+  StandardInput input(pipe.readEnd());
+  EXPECT_FALSE(input.takeNews(1));  // nothing comes
+  std::thread writer([&pipe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pipe.write("z");
+  });
+  // Far longer than the writer takes, so that only a wait that misses the byte fails.
+  EXPECT_TRUE(input.takeNews(60000));
+  writer.join();
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('z'));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace keytoy {
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::optional<std::string>& input, int timeLimitSeconds,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment, InputPipe inputPipe) {
   ProcessResult result;
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) return result;
@@ -50,7 +50,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     ssize_t ignored = write(inPipe[1], input->data(), input->size());
     (void)ignored;
   }
-  close(inPipe[1]);
+  if (inputPipe == InputPipe::Closed) {
+    close(inPipe[1]);
+    inPipe[1] = -1;
+  }
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimitSeconds);
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
@@ -82,6 +85,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     if (p.fd >= 0) close(p.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (inPipe[1] >= 0) close(inPipe[1]);
   result.status = WIFEXITED(status) && !result.timedOut ? WEXITSTATUS(status) : -1;
   return result;
 }

@@ -14,11 +14,16 @@ struct ProcessResult {
   std::string err;
 };
 
-// Standard input is /dev/null unless input is given, which is then piped in.
+// What happens to the pipe to standard input once the given input is written.
+enum class InputPipe { Closed, KeptOpen };
+
+// Standard input is /dev/null unless input is given, which is then piped in; a pipe kept
+// open sends nothing more and ends only when the program has ended.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::optional<std::string>& input = std::nullopt,
                          int timeLimitSeconds = 60,
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         InputPipe inputPipe = InputPipe::Closed);
 
 // A fresh empty folder under the system's temporary folder, removed at destruction.
 class TempDir {

@@ -21,16 +21,20 @@ namespace {
 // Without --until, a run goes on this long after the script's last event.
 constexpr uint64_t kDefaultRunOnClocks = 60 * kTimerHz;
 constexpr uint32_t kWavSampleRateHz = 48000;
+// When the program waits for a key and redirected standard input has nothing, a
+// producer that is still starting gets this much real time to send its next byte;
+// after that virtual time runs on as if nobody typed.
+constexpr int kQuietInputGraceMilliseconds = 1000;
 
 class HeadlessHost final : public Host {
  public:
   HeadlessHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
-      : script_(std::move(script)), useStdin_(useStdin) {
+      : script_(std::move(script)) {
     clockStartCentiseconds_ = options.clockCentiseconds.value_or(localTimeOfDayCentiseconds());
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
     untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
     if (options.outDir) outDir_ = *options.outDir;
-    if (useStdin_) stdinConsole_ = isConsole(STDIN_FILENO);
+    if (useStdin) input_.emplace(STDIN_FILENO);
   }
 
   bool openOutput(std::string& error) {
@@ -72,17 +76,11 @@ class HeadlessHost final : public Host {
     }
     return false;
   }
-  Console console() override { return Console{stdinConsole_, true}; }
+  Console console() override { return Console{!redirectedInput(), true}; }
   InputByte readInputByte() override {
-    // Redirected input counts as typed ahead: each byte is there as soon as it is read,
-    // and no virtual time passes.
-    unsigned char byte = 0;
-    for (;;) {
-      ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-      if (n == 1) return static_cast<InputByte>(byte);
-      if (n == 0) return InputByte::End;
-      if (errno != EINTR) return InputByte::End;
-    }
+    // A byte counts as typed at the virtual instant the program reads it: what has
+    // arrived by then is there, and reading never waits.
+    return input_ ? input_->readByte() : InputByte::End;
   }
   uint64_t nowClocks() override { return now_; }
   uint32_t timeOfDayCentiseconds() override {
@@ -109,6 +107,11 @@ class HeadlessHost final : public Host {
       }
       if (deliveredKeys) return;
       if (now_ >= deadlineClocks) return;
+      // Only a wait without a deadline waits for the program's input to say something;
+      // a byte that arrives during a timed wait is read when the program next reads.
+      if (deadlineClocks == kNoDeadline && redirectedInput() &&
+          input_->takeNews(kQuietInputGraceMilliseconds))
+        return;
       uint64_t target = std::min(deadlineClocks, untilClocks_);
       if (next_ < script_.size()) target = std::min(target, script_[next_].atClocks);
       advanceTo(target);
@@ -137,6 +140,7 @@ class HeadlessHost final : public Host {
 
  private:
   uint64_t periodNow() const { return now_ / kPlayerPeriodClocks; }
+  bool redirectedInput() const { return input_ && !input_->isConsole(); }
 
   void advanceTo(uint64_t clocks) {
     if (clocks <= now_) return;
@@ -162,8 +166,7 @@ class HeadlessHost final : public Host {
   std::vector<ScriptEvent> script_;
   size_t next_ = 0;
   std::deque<KeyEvent> delivered_;
-  bool useStdin_ = false;
-  bool stdinConsole_ = true;
+  std::optional<StandardInput> input_;  // without a script, the keys come from here
   uint64_t now_ = 0;
   uint64_t untilClocks_ = 0;
   uint32_t clockStartCentiseconds_ = 0;
