@@ -1,11 +1,19 @@
 #include "platform/audio/wav_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 namespace keytoy {
 
 namespace {
 
 constexpr uint32_t kHeaderBytes = 44;
 constexpr uint16_t kBytesPerSample = 2;
+// Samples go to the file in pieces of this many bytes.
+constexpr size_t kBufferBytes = 1 << 16;
 
 // WAV is little-endian whatever the machine, so every field is laid out byte by byte.
 void putLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int width) {
@@ -34,45 +42,119 @@ std::vector<uint8_t> header(uint32_t sampleRateHz, uint32_t dataBytes) {
   return bytes;
 }
 
+// Writes as much as the file takes at the given offset, or at its end without one,
+// going on after interrupted and short writes. Returns how much reached the file, and
+// the cause when that is not all.
+size_t writeAll(int fd, const std::vector<uint8_t>& bytes, int& error, off_t offset = -1) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                           : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                      offset + static_cast<off_t>(done));
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // A write that takes nothing without saying why has run out of room.
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  return done;
+}
+
 }  // namespace
 
 WavWriter::~WavWriter() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
-bool WavWriter::open(const std::string& path, uint32_t sampleRateHz, uint64_t sampleCount) {
-  if (sampleCount > kMaxWavSamples) return false;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return false;
-  announced_ = sampleCount;
-  std::vector<uint8_t> bytes =
-      header(sampleRateHz, static_cast<uint32_t>(sampleCount * kBytesPerSample));
-  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
-  return !failed_;
+bool WavWriter::open(int fd, uint32_t sampleRateHz) {
+  fd_ = fd;
+  sampleRateHz_ = sampleRateHz;
+  std::vector<uint8_t> bytes = header(sampleRateHz, 0);
+  int error = 0;
+  if (writeAll(fd_, bytes, error) != bytes.size()) {
+    fail(error);
+    return false;
+  }
+  consistent_ = true;
+  buffer_.reserve(kBufferBytes);
+  return true;
 }
 
 bool WavWriter::write(const int16_t* samples, size_t count) {
-  if (file_ == nullptr || failed_) return false;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(count * kBytesPerSample);
-  for (size_t i = 0; i < count; ++i)
-    putLittleEndian(bytes, static_cast<uint16_t>(samples[i]), kBytesPerSample);
-  failed_ = std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size();
-  written_ += count;
-  return !failed_;
+  if (fd_ < 0 || failed_) return false;
+  bool fits = count <= kMaxWavSamples - accepted_;
+  if (!fits) {
+    count = static_cast<size_t>(kMaxWavSamples - accepted_);
+    full_ = true;
+  }
+  accepted_ += count;
+  while (count > 0) {
+    size_t room = (kBufferBytes - buffer_.size()) / kBytesPerSample;
+    size_t n = std::min(room, count);
+    for (size_t i = 0; i < n; ++i)
+      putLittleEndian(buffer_, static_cast<uint16_t>(samples[i]), kBytesPerSample);
+    samples += n;
+    count -= n;
+    if (buffer_.size() + kBytesPerSample > kBufferBytes && !flush()) return false;
+  }
+  return fits;
+}
+
+bool WavWriter::flush() {
+  if (failed_) return false;
+  int error = 0;
+  size_t written = writeAll(fd_, buffer_, error);
+  dataBytes_ += written;
+  bool whole = written == buffer_.size();
+  buffer_.clear();
+  if (!whole) fail(error);
+  return whole;
 }
 
 bool WavWriter::close() {
-  if (file_ == nullptr) return false;
-  bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  return closed && !failed_ && written_ == announced_;
+  if (fd_ < 0) return false;
+  flush();
+  if (consistent_) {
+    // Only whole samples count. A half sample left past them by a failed write is cut
+    // off; should even that fail, the header still claims no more than the file holds.
+    uint64_t wholeBytes = dataBytes_ - dataBytes_ % kBytesPerSample;
+    if (wholeBytes != dataBytes_) {
+      int cut = ftruncate(fd_, static_cast<off_t>(kHeaderBytes + wholeBytes));
+      static_cast<void>(cut);
+      dataBytes_ = wholeBytes;
+    }
+    std::vector<uint8_t> bytes = header(sampleRateHz_, static_cast<uint32_t>(dataBytes_));
+    int error = 0;
+    if (writeAll(fd_, bytes, error, 0) != bytes.size()) {
+      fail(error);
+      consistent_ = false;
+    }
+  }
+  if (::close(fd_) != 0) {
+    // What the file holds is unknown once its close fails.
+    fail(errno);
+    consistent_ = false;
+  }
+  fd_ = -1;
+  return !failed_ && !full_ && consistent_;
+}
+
+void WavWriter::fail(int error) {
+  if (!failed_) error_ = error;
+  failed_ = true;
 }
 
 bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
                     uint32_t sampleRateHz) {
+  if (samples.size() > kMaxWavSamples) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
   WavWriter writer;
-  if (!writer.open(path, sampleRateHz, samples.size())) return false;
+  writer.open(fd, sampleRateHz);
   writer.write(samples.data(), samples.size());
   return writer.close();
 }

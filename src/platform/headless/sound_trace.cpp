@@ -1,5 +1,7 @@
 #include "platform/headless/sound_trace.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -62,7 +64,8 @@ bool SoundTrace::writeWav(const std::string& path, uint64_t endClocks, uint32_t 
     count = kMaxWavSamples;
   }
   WavWriter writer;
-  if (!writer.open(path, sampleRateHz, count)) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || !writer.open(fd, sampleRateHz)) {
     problem = "cannot write " + path;
     return false;
   }
