@@ -1,5 +1,6 @@
 #include "platform/headless/headless_host.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "platform/headless/png_writer.h"
+#include "platform/headless/sound_recording.h"
 #include "platform/headless/sound_trace.h"
 #include "platform/standard_input.h"
 #include "platform/time_of_day.h"
@@ -26,9 +28,9 @@ constexpr uint32_t kWavSampleRateHz = 48000;
 // after that virtual time runs on as if nobody typed.
 constexpr int kQuietInputGraceMilliseconds = 1000;
 
-class HeadlessHost final : public Host {
+class VirtualTimeHost final : public HeadlessHost {
  public:
-  HeadlessHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
+  VirtualTimeHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
       : script_(std::move(script)) {
     clockStartCentiseconds_ = options.clockCentiseconds.value_or(localTimeOfDayCentiseconds());
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
@@ -48,6 +50,14 @@ class HeadlessHost final : public Host {
       error = "cannot write " + outDir_ + "/trace.log";
       return false;
     }
+    sound_.emplace();
+    recording_.emplace(kWavSampleRateHz);
+    std::string wav = outDir_ + "/sound.wav";
+    int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || !recording_->open(fd)) {
+      error = "cannot write " + wav;
+      return false;
+    }
     return true;
   }
 
@@ -55,12 +65,17 @@ class HeadlessHost final : public Host {
   // the program's own, so it is kept by reference rather than copied at every change.
   void showPicture(const Picture& picture) override { picture_ = &picture; }
 
+  // Without --out nothing of the sound is kept: no output needs it.
   void soundQueued(const TimedSoundRecord& record) override {
-    sound_.queued(record);
+    if (!sound_) return;
+    sound_->queued(record);
+    recording_->queued(record);
     writeSoundTrace();
   }
   void soundSilenced(uint64_t atClocks) override {
-    sound_.silenced(atClocks);
+    if (!sound_) return;
+    sound_->silenced(atClocks);
+    recording_->silenced(atClocks);
     writeSoundTrace();
   }
 
@@ -119,6 +134,12 @@ class HeadlessHost final : public Host {
     }
   }
 
+  HeadlessKept kept() const override {
+    size_t sound =
+        (sound_ ? sound_->keptEvents() : 0) + (recording_ ? recording_->keptRecords() : 0);
+    return HeadlessKept{sound, 0, delivered_.size()};
+  }
+
   void keyRead(const std::string& key) override {
     std::string line = "read";
     for (char c : key) {
@@ -133,9 +154,14 @@ class HeadlessHost final : public Host {
     writeTraceLine(periodNow(), "end " + std::to_string(status) + " " + endReasonName(reason));
     if (outDir_.empty()) return;
     trace_.close();
-    std::string problem;
-    sound_.writeWav(outDir_ + "/sound.wav", now_, kWavSampleRateHz, problem);
-    if (!problem.empty()) message(problem);
+    if (!recording_->finish(now_)) {
+      std::string wav = outDir_ + "/sound.wav";
+      message(recording_->file().full()
+                  ? wav + " holds only the first " +
+                        std::to_string(kMaxWavSamples / kWavSampleRateHz / 3600) +
+                        " hours of the run"
+                  : "cannot write " + wav);
+    }
   }
 
  private:
@@ -146,6 +172,7 @@ class HeadlessHost final : public Host {
     if (clocks <= now_) return;
     now_ = clocks;
     writeSoundTrace();
+    if (recording_) recording_->reached(now_);
   }
 
   void snap(const std::string& name) {
@@ -155,7 +182,8 @@ class HeadlessHost final : public Host {
   }
 
   void writeSoundTrace() {
-    for (const SoundTraceLine& line : sound_.takeLinesUpTo(periodNow()))
+    if (!sound_) return;
+    for (const SoundTraceLine& line : sound_->takeLinesUpTo(periodNow()))
       writeTraceLine(line.period, line.text);
   }
 
@@ -174,12 +202,13 @@ class HeadlessHost final : public Host {
   std::ofstream trace_;
   Picture blank_;  // what a snap shows before the first picture
   const Picture* picture_ = &blank_;
-  SoundTrace sound_;
+  std::optional<SoundTrace> sound_;
+  std::optional<SoundRecording> recording_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options, std::string& error) {
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error) {
   std::vector<ScriptEvent> script;
   if (options.keysFile) {
     std::ifstream in(*options.keysFile);
@@ -189,15 +218,15 @@ std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options, std::stri
     }
     if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
   }
-  auto host = std::make_unique<HeadlessHost>(options, std::move(script), !options.keysFile);
+  auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), !options.keysFile);
   if (!host->openOutput(error)) return nullptr;
   return host;
 }
 
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options,
-                                       std::vector<ScriptEvent> script) {
-  auto host = std::make_unique<HeadlessHost>(options, std::move(script), false);
-  std::string error;
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options,
+                                               std::vector<ScriptEvent> script,
+                                               std::string& error) {
+  auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), false);
   if (!host->openOutput(error)) return nullptr;
   return host;
 }

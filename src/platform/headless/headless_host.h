@@ -21,12 +21,25 @@ struct HeadlessOptions {
   int volumePercent = kFullVolumePercent;     // sound.wav's level, 0..100
 };
 
+// What a headless host holds of the run's past and near future besides its fixed
+// parts. None of it may grow with virtual time, however long a run goes.
+struct HeadlessKept {
+  size_t soundEvents = 0;  // sound records and lines still to be traced or rendered
+  size_t traceBytes = 0;   // trace lines not yet handed to trace.log
+  size_t keys = 0;         // keys due that the program has not taken yet
+};
+
+class HeadlessHost : public Host {
+ public:
+  virtual HeadlessKept kept() const = 0;
+};
+
 // Makes the host from options, reading and checking the script. On a bad script it
 // returns null and sets error to one line naming the file and line.
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options, std::string& error);
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error);
 
 // The same from an already parsed script, for tests; standard input is ignored.
-std::unique_ptr<Host> makeHeadlessHost(const HeadlessOptions& options,
-                                       std::vector<ScriptEvent> script);
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options,
+                                               std::vector<ScriptEvent> script, std::string& error);
 
 }  // namespace keytoy

@@ -1,5 +1,7 @@
 // The headless sound.wav of a timeline far longer than the renderer holds at once.
-#include "platform/headless/sound_trace.h"
+#include "platform/headless/sound_recording.h"
+
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -42,28 +44,30 @@ double rmsOfPeriods(const std::vector<int16_t>& samples, uint64_t from, uint64_t
   return std::sqrt(sum / static_cast<double>(last - first)) / 32768.0;
 }
 
-// 150 tones with gaps between them, then a silence that cuts a tone and drops the one
-// queued behind it, then one more tone: the renderer must get them in step with the
-// rendering, and each pending record before the silence that drops it.
-TEST(SoundTraceWav, EveryToneOfALongTimelineSoundsWhereItsRecordSays) {
-  SoundTrace trace;
+// 150 tones with gaps between them, all queued at once, then a silence that cuts a tone
+// and drops the one queued behind it, then one more tone: the renderer must get them in
+// step with the rendering, and each pending record before the silence that drops it.
+TEST(SoundRecording, EveryToneOfALongTimelineSoundsWhereItsRecordSays) {
+  const std::string path = testing::TempDir() + "sound_recording_test.wav";
+  std::remove(path.c_str());
+  SoundRecording recording(kRateHz);
+  ASSERT_TRUE(recording.open(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)));
   const uint16_t divisor = 552;
   const uint64_t rounds = 150;
   for (uint64_t i = 0; i < rounds; ++i) {
-    trace.queued({1 + 12 * i, SoundKind::Tone, 6, divisor});
-    trace.queued({7 + 12 * i, SoundKind::Gap, 6, divisor});
+    recording.queued({1 + 12 * i, SoundKind::Tone, 6, divisor});
+    recording.queued({7 + 12 * i, SoundKind::Gap, 6, divisor});
   }
   const uint64_t cutStart = 1 + 12 * rounds;
-  trace.queued({cutStart, SoundKind::Tone, 100, divisor});
-  trace.queued({cutStart + 100, SoundKind::Tone, 100, divisor});
-  trace.silenced((cutStart + 50) * kPlayerPeriodClocks);
+  recording.queued({cutStart, SoundKind::Tone, 100, divisor});
+  recording.queued({cutStart + 100, SoundKind::Tone, 100, divisor});
+  ASSERT_TRUE(recording.reached((cutStart + 50) * kPlayerPeriodClocks));
+  recording.silenced((cutStart + 50) * kPlayerPeriodClocks);
   const uint64_t lastStart = cutStart + 200;
-  trace.queued({lastStart, SoundKind::Tone, 20, divisor});
+  recording.queued({lastStart, SoundKind::Tone, 20, divisor});
   const uint64_t endPeriod = lastStart + 40;
+  ASSERT_TRUE(recording.finish(endPeriod * kPlayerPeriodClocks));
 
-  const std::string path = testing::TempDir() + "sound_trace_test.wav";
-  std::string problem;
-  ASSERT_TRUE(trace.writeWav(path, endPeriod * kPlayerPeriodClocks, kRateHz, problem)) << problem;
   const std::vector<int16_t> samples = readWavSamples(path);
   std::remove(path.c_str());
   ASSERT_EQ(samples.size(), (endPeriod * kPlayerPeriodClocks * kRateHz + kTimerHz - 1) / kTimerHz);
