@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Host> host;
   if (commandLine.headless) {
-    host = makeHeadlessHost(commandLine.headlessOptions, error);
+    int status = 0;
+    host = makeHeadlessHost(commandLine.headlessOptions, error, status);
     if (!host) {
       std::fprintf(stderr, "keytoy: %s\n", error.c_str());
-      return 2;
+      return status;
     }
   } else {
     host = makeDesktopHost(commandLine.desktop, error);

@@ -25,6 +25,8 @@ const char* endReasonName(EndReason reason) {
       return "close";
     case EndReason::Signal:
       return "signal";
+    case EndReason::Output:
+      return "output";
   }
   return "unknown";
 }

@@ -30,6 +30,7 @@ enum class EndReason : uint8_t {
   Until,     // the headless run reached its time limit
   Close,     // the desktop asked the window to close
   Signal,    // the process was asked to terminate
+  Output,    // what the host records could not be written whole
 };
 const char* endReasonName(EndReason reason);
 
@@ -138,8 +139,9 @@ class Host {
   // A message for the user that is not part of the picture (stderr on the desktop).
   virtual void message(const std::string& text);
   // Called once when the run is over: the host writes what it records, restores the
-  // display and lets go of the devices.
-  virtual void shutDown(int /*status*/, EndReason /*reason*/) {}
+  // display and lets go of the devices. Returns the status the process exits with: the
+  // program's own, or 1 when what the host records could not be written whole.
+  virtual int shutDown(int status, EndReason /*reason*/) { return status; }
 };
 
 }  // namespace keytoy

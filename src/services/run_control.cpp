@@ -199,7 +199,9 @@ RunResult runProgram(Machine& fresh, const std::function<void()>& entry) {
   } catch (const ProgramExit& exit) {
     result = RunResult{exit.status, exit.reason};
   }
-  fresh.host.shutDown(result.status, result.reason);
+  // The host has the last word on the status: the run fails when what it records
+  // could not be written whole.
+  result.status = fresh.host.shutDown(result.status, result.reason);
   return result;
 }
 

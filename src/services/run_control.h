@@ -71,7 +71,8 @@ struct RunResult {
   EndReason reason = EndReason::Quit;
 };
 // Builds a fresh machine on the host, runs the entry point on it until the program
-// ends, shuts the host down and returns how the run ended.
+// ends, shuts the host down and returns how the run ended, with the status the host
+// answers.
 RunResult runProgram(Host& host, const std::function<void()>& entry);
 // The same on a machine the caller built, so that a test can look at it afterwards.
 struct Machine;

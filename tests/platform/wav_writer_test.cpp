@@ -1,18 +1,18 @@
 #include "platform/audio/wav_writer.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "support/file_size_limit.h"
 
 namespace keytoy {
 namespace {
@@ -57,29 +57,6 @@ TEST(WavWriter, AFullDeviceTakesNotEvenTheHeader) {
   EXPECT_FALSE(writer.consistent());
   EXPECT_EQ(writer.error(), ENOSPC);
 }
-
-// Holds every file this process writes to a size, as a full disk would stop it, and
-// lets a write past it fail instead of ending the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool set() const { return set_; }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-  bool set_ = false;
-};
 
 TEST(WavWriter, AFileCutShortClaimsOnlyTheWholeSamplesItHolds) {
   struct Case {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/file_writes.h"
+
 namespace keytoy {
 
 namespace {
@@ -42,28 +44,6 @@ std::vector<uint8_t> header(uint32_t sampleRateHz, uint32_t dataBytes) {
   return bytes;
 }
 
-// Writes as much as the file takes at the given offset, or at its end without one,
-// going on after interrupted and short writes. Returns how much reached the file, and
-// the cause when that is not all.
-size_t writeAll(int fd, const std::vector<uint8_t>& bytes, int& error, off_t offset = -1) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
-                           : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
-                                      offset + static_cast<off_t>(done));
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      // A write that takes nothing without saying why has run out of room.
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-  }
-  return done;
-}
-
 }  // namespace
 
 WavWriter::~WavWriter() {
@@ -75,7 +55,7 @@ bool WavWriter::open(int fd, uint32_t sampleRateHz) {
   sampleRateHz_ = sampleRateHz;
   std::vector<uint8_t> bytes = header(sampleRateHz, 0);
   int error = 0;
-  if (writeAll(fd_, bytes, error) != bytes.size()) {
+  if (writeWhole(fd_, bytes.data(), bytes.size(), error) != bytes.size()) {
     fail(error);
     return false;
   }
@@ -107,7 +87,7 @@ bool WavWriter::write(const int16_t* samples, size_t count) {
 bool WavWriter::flush() {
   if (failed_) return false;
   int error = 0;
-  size_t written = writeAll(fd_, buffer_, error);
+  size_t written = writeWhole(fd_, buffer_.data(), buffer_.size(), error);
   dataBytes_ += written;
   bool whole = written == buffer_.size();
   buffer_.clear();
@@ -129,7 +109,7 @@ bool WavWriter::close() {
     }
     std::vector<uint8_t> bytes = header(sampleRateHz_, static_cast<uint32_t>(dataBytes_));
     int error = 0;
-    if (writeAll(fd_, bytes, error, 0) != bytes.size()) {
+    if (writeWhole(fd_, bytes.data(), bytes.size(), error, 0) != bytes.size()) {
       fail(error);
       consistent_ = false;
     }

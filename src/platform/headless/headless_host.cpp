@@ -1,15 +1,12 @@
 #include "platform/headless/headless_host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <deque>
 #include <fstream>
 
+#include "platform/headless/output_files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_recording.h"
 #include "platform/headless/sound_trace.h"
@@ -28,6 +25,9 @@ constexpr uint32_t kWavSampleRateHz = 48000;
 // after that virtual time runs on as if nobody typed.
 constexpr int kQuietInputGraceMilliseconds = 1000;
 
+const char* const kTraceName = "trace.log";
+const char* const kSoundName = "sound.wav";
+
 class VirtualTimeHost final : public HeadlessHost {
  public:
   VirtualTimeHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
@@ -39,26 +39,28 @@ class VirtualTimeHost final : public HeadlessHost {
     if (useStdin) input_.emplace(STDIN_FILENO);
   }
 
+  // Makes trace.log and sound.wav, so that a folder the run cannot write to stops it
+  // before it starts.
   bool openOutput(std::string& error) {
     if (outDir_.empty()) return true;
-    if (mkdir(outDir_.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = "cannot make the folder " + outDir_ + ": " + std::strerror(errno);
-      return false;
+    if (!folder_.open(outDir_, error)) return false;
+    int traceFd = folder_.create(kTraceName, error);
+    if (traceFd < 0) return false;
+    trace_.emplace(traceFd);
+    int soundFd = folder_.create(kSoundName, error);
+    if (soundFd >= 0) {
+      recording_.emplace(kWavSampleRateHz);
+      if (recording_->open(soundFd)) {
+        sound_.emplace();
+        return true;
+      }
+      error = folder_.cannotWrite(kSoundName, recording_->file().error());
+      recording_->finish(0);
+      folder_.remove(kSoundName);
     }
-    trace_.open(outDir_ + "/trace.log", std::ios::trunc);
-    if (!trace_) {
-      error = "cannot write " + outDir_ + "/trace.log";
-      return false;
-    }
-    sound_.emplace();
-    recording_.emplace(kWavSampleRateHz);
-    std::string wav = outDir_ + "/sound.wav";
-    int fd = ::open(wav.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0 || !recording_->open(fd)) {
-      error = "cannot write " + wav;
-      return false;
-    }
-    return true;
+    trace_->close();
+    folder_.remove(kTraceName);
+    return false;
   }
 
   // Snaps are taken only while the program waits, when the picture last shown is still
@@ -80,6 +82,10 @@ class VirtualTimeHost final : public HeadlessHost {
   }
 
   bool nextInput(HostInput& input) override {
+    if (failed_) {
+      input = HostInput{HostInput::Kind::EndRequest, KeyEvent{}, EndReason::Output};
+      return true;
+    }
     if (!delivered_.empty()) {
       input = HostInput{HostInput::Kind::Key, delivered_.front(), EndReason::Quit};
       delivered_.pop_front();
@@ -105,7 +111,7 @@ class VirtualTimeHost final : public HeadlessHost {
 
   void waitUntil(uint64_t deadlineClocks) override {
     for (;;) {
-      if (now_ >= untilClocks_) return;
+      if (now_ >= untilClocks_ || failed_) return;
       // The program is waiting, so everything it does at this instant is done: take the
       // snaps that are due, and hand over the keys that are due, one instant at a time.
       bool deliveredKeys = false;
@@ -114,6 +120,7 @@ class VirtualTimeHost final : public HeadlessHost {
         if (event.kind == ScriptEvent::Kind::Snap) {
           if (deliveredKeys) break;
           snap(event.snapName);
+          if (failed_) return;
         } else {
           delivered_.push_back(event.key);
           deliveredKeys = true;
@@ -137,7 +144,7 @@ class VirtualTimeHost final : public HeadlessHost {
   HeadlessKept kept() const override {
     size_t sound =
         (sound_ ? sound_->keptEvents() : 0) + (recording_ ? recording_->keptRecords() : 0);
-    return HeadlessKept{sound, 0, delivered_.size()};
+    return HeadlessKept{sound, trace_ ? trace_->bufferedBytes() : 0, delivered_.size()};
   }
 
   void keyRead(const std::string& key) override {
@@ -149,19 +156,16 @@ class VirtualTimeHost final : public HeadlessHost {
     writeTraceLine(periodNow(), line);
   }
 
-  void shutDown(int status, EndReason reason) override {
+  // The end line names the status the run exits with, so the sound is finished first:
+  // a sound.wav that cannot be written whole makes it a failure.
+  int shutDown(int status, EndReason reason) override {
+    if (outDir_.empty()) return status;
     writeSoundTrace();
-    writeTraceLine(periodNow(), "end " + std::to_string(status) + " " + endReasonName(reason));
-    if (outDir_.empty()) return;
-    trace_.close();
-    if (!recording_->finish(now_)) {
-      std::string wav = outDir_ + "/sound.wav";
-      message(recording_->file().full()
-                  ? wav + " holds only the first " +
-                        std::to_string(kMaxWavSamples / kWavSampleRateHz / 3600) +
-                        " hours of the run"
-                  : "cannot write " + wav);
-    }
+    if (recording_) finishRecording();
+    int exitStatus = failed_ && status == 0 ? 1 : status;
+    writeTraceLine(periodNow(), "end " + std::to_string(exitStatus) + " " + endReasonName(reason));
+    if (trace_ && !traceFailed_ && !trace_->close()) traceFailed(trace_->error());
+    return failed_ && exitStatus == 0 ? 1 : exitStatus;
   }
 
  private:
@@ -172,13 +176,15 @@ class VirtualTimeHost final : public HeadlessHost {
     if (clocks <= now_) return;
     now_ = clocks;
     writeSoundTrace();
-    if (recording_) recording_->reached(now_);
+    if (recording_ && !recordingFailed_ && !recording_->reached(now_)) soundFailed();
   }
 
   void snap(const std::string& name) {
     if (outDir_.empty()) return;
+    std::vector<uint8_t> png;
     std::string error;
-    if (!writePicturePng(outDir_ + "/" + name + ".png", *picture_, error)) message(error);
+    if (!encodePicturePng(*picture_, png, error) || !folder_.writeFile(name + ".png", png, error))
+      outputFailed(error);
   }
 
   void writeSoundTrace() {
@@ -188,7 +194,39 @@ class VirtualTimeHost final : public HeadlessHost {
   }
 
   void writeTraceLine(uint64_t period, const std::string& text) {
-    if (trace_.is_open()) trace_ << period << ' ' << text << '\n';
+    if (!trace_ || traceFailed_) return;
+    if (!trace_->add(std::to_string(period) + ' ' + text)) traceFailed(trace_->error());
+  }
+
+  // Finishes sound.wav at the end of the run; a file that is not a well-formed WAV
+  // file of what it claims is taken away.
+  void finishRecording() {
+    bool whole = recording_->finish(now_);
+    if (!whole && !recordingFailed_) soundFailed();
+    if (!recording_->file().consistent()) folder_.remove(kSoundName);
+    recording_.reset();
+    sound_.reset();
+  }
+
+  void soundFailed() {
+    recordingFailed_ = true;
+    const WavWriter& file = recording_->file();
+    outputFailed(file.full() ? folder_.pathOf(kSoundName) + " cannot hold more than the first " +
+                                   std::to_string(kMaxWavSamples / kWavSampleRateHz / 3600) +
+                                   " hours of a run"
+                             : folder_.cannotWrite(kSoundName, file.error()));
+  }
+
+  void traceFailed(int error) {
+    traceFailed_ = true;
+    outputFailed(folder_.cannotWrite(kTraceName, error));
+  }
+
+  // An output that cannot be written whole ends the run, which then fails. Each output
+  // says so once, in one line.
+  void outputFailed(const std::string& line) {
+    message(line);
+    failed_ = true;
   }
 
   std::vector<ScriptEvent> script_;
@@ -198,18 +236,26 @@ class VirtualTimeHost final : public HeadlessHost {
   uint64_t now_ = 0;
   uint64_t untilClocks_ = 0;
   uint32_t clockStartCentiseconds_ = 0;
-  std::string outDir_;
-  std::ofstream trace_;
   Picture blank_;  // what a snap shows before the first picture
   const Picture* picture_ = &blank_;
+
+  // The outputs, with --out only.
+  std::string outDir_;
+  OutputFolder folder_;
+  std::optional<LineFile> trace_;
   std::optional<SoundTrace> sound_;
   std::optional<SoundRecording> recording_;
+  bool traceFailed_ = false;
+  bool recordingFailed_ = false;
+  bool failed_ = false;  // an output could not be written whole
 };
 
 }  // namespace
 
-std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error) {
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error,
+                                               int& status) {
   std::vector<ScriptEvent> script;
+  status = 2;
   if (options.keysFile) {
     std::ifstream in(*options.keysFile);
     if (!in) {
@@ -219,7 +265,9 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, s
     if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
   }
   auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), !options.keysFile);
+  status = 1;
   if (!host->openOutput(error)) return nullptr;
+  status = 0;
   return host;
 }
 

@@ -34,9 +34,12 @@ class HeadlessHost : public Host {
   virtual HeadlessKept kept() const = 0;
 };
 
-// Makes the host from options, reading and checking the script. On a bad script it
-// returns null and sets error to one line naming the file and line.
-std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error);
+// Makes the host from options, reading and checking the script and making the files of
+// --out. On failure it returns null, with error one line naming the file (and the line
+// of a bad script) and status the exit status: 2 for a script that cannot be read or
+// is bad, 1 for an --out folder where the files cannot be made.
+std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error,
+                                               int& status);
 
 // The same from an already parsed script, for tests; standard input is ignored.
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options,

@@ -21,5 +21,7 @@ struct RgbImage {
 // any alpha channel.
 bool readRgbPng(const std::string& path, RgbImage& image, std::string& error);
 bool writeRgbPng(const std::string& path, const RgbImage& image, std::string& error);
+// The bytes of the PNG file, for a caller that writes the file itself.
+bool encodeRgbPng(const RgbImage& image, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace keytoy

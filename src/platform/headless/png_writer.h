@@ -1,12 +1,14 @@
 // Writes a picture as a 320x200 RGB PNG, one image pixel per screen pixel.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 
 namespace keytoy {
 
-bool writePicturePng(const std::string& path, const Picture& picture, std::string& error);
+bool encodePicturePng(const Picture& picture, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace keytoy

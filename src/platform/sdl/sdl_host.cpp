@@ -56,7 +56,10 @@ class DesktopHost final : public Host {
   uint64_t clockStepClocks(uint32_t steps) override { return clock_.clockStepClocks(steps); }
   void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks, false); }
 
-  void shutDown(int /*status*/, EndReason /*reason*/) override { release(); }
+  int shutDown(int status, EndReason /*reason*/) override {
+    release();
+    return status;
+  }
 
  private:
   void wait(uint64_t deadline, bool onSoundTimeline);
