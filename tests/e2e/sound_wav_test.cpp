@@ -66,5 +66,27 @@ TEST(SoundWav, TonesSoundWhereTheTraceSaysAndTheHighBeepsAreSilent) {
   }
 }
 
+// The volume changes the level and nothing else: the same records at the same periods,
+// exact silence at 0, and half the level at 70 (70% squared).
+TEST(SoundWav, VolumeScalesTheSoundAndKeepsTheTrace) {
+  const char* const script = "1 press a\n2 press b\n4 press ctrl+alt+q\n";
+  HeadlessRun full("12:00:01.00", script);
+  HeadlessRun silent("12:00:01.00", script, {"--volume", "0"});
+  HeadlessRun quieter("12:00:01.00", script, {"--volume=70"});
+  ASSERT_EQ(silent.process.status, 0) << silent.process.err;
+  ASSERT_EQ(quieter.process.status, 0) << quieter.process.err;
+  EXPECT_EQ(silent.trace, full.trace);
+  EXPECT_EQ(quieter.trace, full.trace);
+  const std::vector<int16_t> loud = readWavSamples(full.dir.file("out/sound.wav"));
+  const std::vector<int16_t> none = readWavSamples(silent.dir.file("out/sound.wav"));
+  const std::vector<int16_t> half = readWavSamples(quieter.dir.file("out/sound.wav"));
+  ASSERT_EQ(none.size(), loud.size());
+  ASSERT_EQ(half.size(), loud.size());
+  EXPECT_EQ(none, std::vector<int16_t>(loud.size(), 0));
+  const double ratio = rmsBetween(half, periodSeconds(1), periodSeconds(133)) /
+                       rmsBetween(loud, periodSeconds(1), periodSeconds(133));
+  EXPECT_NEAR(ratio, 0.49, 0.01);
+}
+
 }  // namespace
 }  // namespace keytoy

@@ -50,7 +50,7 @@ double rmsOfPeriods(const std::vector<int16_t>& samples, uint64_t from, uint64_t
 TEST(SoundRecording, EveryToneOfALongTimelineSoundsWhereItsRecordSays) {
   const std::string path = testing::TempDir() + "sound_recording_test.wav";
   std::remove(path.c_str());
-  SoundRecording recording(kRateHz);
+  SoundRecording recording(kRateHz, kFullVolumePercent);
   ASSERT_TRUE(recording.open(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)));
   const uint16_t divisor = 552;
   const uint64_t rounds = 150;

@@ -33,6 +33,7 @@ class VirtualTimeHost final : public HeadlessHost {
   VirtualTimeHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
       : script_(std::move(script)) {
     clockStartCentiseconds_ = options.clockCentiseconds.value_or(localTimeOfDayCentiseconds());
+    volumePercent_ = options.volumePercent;
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
     untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
     if (options.outDir) outDir_ = *options.outDir;
@@ -49,7 +50,7 @@ class VirtualTimeHost final : public HeadlessHost {
     trace_.emplace(traceFd);
     int soundFd = folder_.create(kSoundName, error);
     if (soundFd >= 0) {
-      recording_.emplace(kWavSampleRateHz);
+      recording_.emplace(kWavSampleRateHz, volumePercent_);
       if (recording_->open(soundFd)) {
         sound_.emplace();
         return true;
@@ -236,6 +237,7 @@ class VirtualTimeHost final : public HeadlessHost {
   uint64_t now_ = 0;
   uint64_t untilClocks_ = 0;
   uint32_t clockStartCentiseconds_ = 0;
+  int volumePercent_ = kFullVolumePercent;
   Picture blank_;  // what a snap shows before the first picture
   const Picture* picture_ = &blank_;
 

@@ -20,8 +20,10 @@ uint64_t samplesCovering(uint64_t clocks, uint32_t rateHz) {
 
 }  // namespace
 
-SoundRecording::SoundRecording(uint32_t sampleRateHz)
-    : renderer_(sampleRateHz), piece_(kPieceSamples) {}
+SoundRecording::SoundRecording(uint32_t sampleRateHz, int volumePercent)
+    : renderer_(sampleRateHz), piece_(kPieceSamples) {
+  renderer_.setVolumePercent(volumePercent);
+}
 
 bool SoundRecording::open(int fd) {
   failed_ = !writer_.open(fd, renderer_.sampleRateHz());

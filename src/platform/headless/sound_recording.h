@@ -14,7 +14,7 @@ namespace keytoy {
 
 class SoundRecording {
  public:
-  explicit SoundRecording(uint32_t sampleRateHz);
+  SoundRecording(uint32_t sampleRateHz, int volumePercent);
 
   // Takes over a new, empty file and writes its header; false when even that fails.
   bool open(int fd);
