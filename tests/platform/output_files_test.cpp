@@ -46,6 +46,20 @@ TEST(LineFile, AFileCutShortEndsAfterItsLastWholeLine) {
   }
 }
 
+TEST(OutputFolder, MakesTheFoldersAboveItThatAreMissing) {
+  TempDir dir;
+  OutputFolder folder;
+  std::string error;
+  ASSERT_TRUE(folder.open(dir.file("a/b/c"), error)) << error;
+  EXPECT_GE(folder.create("trace.log", error), 0) << error;
+  OutputFolder again;
+  EXPECT_TRUE(again.open(dir.file("a/b/c/"), error)) << error << ": a folder that is there";
+  OutputFolder underAFile;
+  dir.write("file", "");
+  EXPECT_FALSE(underAFile.open(dir.file("file/d"), error));
+  EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+}
+
 TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {
   struct Case {
     const char* what;

@@ -24,9 +24,14 @@ OutputFolder::~OutputFolder() {
 
 bool OutputFolder::open(const std::string& path, std::string& error) {
   path_ = path;
-  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot make the folder " + path + ": " + std::strerror(errno);
-    return false;
+  // The folder and every folder above it that is missing, as mkdir -p makes them.
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = "cannot make the folder " + part + ": " + std::strerror(errno);
+      return false;
+    }
+    if (slash == std::string::npos) break;
   }
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
