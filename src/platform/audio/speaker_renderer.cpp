@@ -137,9 +137,13 @@ void SpeakerRenderer::render(int16_t* out, size_t count) {
   while (count > 0) {
     const size_t chunk = std::min(count, buffer.size());
     render(buffer.data(), chunk);
+    // Adding and taking away 1.5 * 2^23 rounds a float of less than 2^22 to a whole
+    // number, halves to even, as lrint does in the default rounding mode, without a
+    // call for every sample.
+    constexpr float kRounder = 12582912.0f;
     for (size_t i = 0; i < chunk; ++i) {
       const float scaled = std::clamp(buffer[i] * 32767.0f, -32768.0f, 32767.0f);
-      out[i] = static_cast<int16_t>(std::lrint(scaled));
+      out[i] = static_cast<int16_t>((scaled + kRounder) - kRounder);
     }
     out += chunk;
     count -= chunk;
@@ -157,6 +161,14 @@ uint64_t SpeakerRenderer::positionClocks() const {
 void SpeakerRenderer::renderChunk(float* out, size_t count) {
   const uint64_t first = renderedSamples_;
   chunkSamples_ = count;
+  // At rest with no tone to come within reach, the chunk is silence as it stands: most
+  // of a recording is, and there is nothing to add up for it.
+  const uint64_t reachEnd = halfClocksAtSample(first + count + kHalfWidth);
+  if (level_ == 0.0f && (toneCount_ == 0 || tone(0).visibleHalfClocks >= reachEnd)) {
+    std::fill(out, out + count, 0.0f);
+    renderedSamples_ += count;
+    return;
+  }
   std::fill(residualSum_.begin(), residualSum_.begin() + count + 2 * kPad, 0.0f);
   std::fill(levelSteps_.begin(), levelSteps_.begin() + count + 1, 0.0f);
 

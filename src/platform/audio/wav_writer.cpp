@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_writes.h"
 
@@ -75,8 +77,20 @@ bool WavWriter::write(const int16_t* samples, size_t count) {
   while (count > 0) {
     size_t room = (kBufferBytes - buffer_.size()) / kBytesPerSample;
     size_t n = std::min(room, count);
-    for (size_t i = 0; i < n; ++i)
-      putLittleEndian(buffer_, static_cast<uint16_t>(samples[i]), kBytesPerSample);
+    const size_t at = buffer_.size();
+    buffer_.resize(at + n * kBytesPerSample);
+    uint8_t* out = buffer_.data() + at;
+    // The samples go in whole where the machine is little-endian like the file, and
+    // byte by byte elsewhere.
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, samples, n * kBytesPerSample);
+    } else {
+      for (size_t i = 0; i < n; ++i) {
+        const auto bits = static_cast<uint16_t>(samples[i]);
+        out[2 * i] = static_cast<uint8_t>(bits);
+        out[2 * i + 1] = static_cast<uint8_t>(bits >> 8);
+      }
+    }
     samples += n;
     count -= n;
     if (buffer_.size() + kBytesPerSample > kBufferBytes && !flush()) return false;
