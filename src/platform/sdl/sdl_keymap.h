@@ -1,22 +1,17 @@
 // The keyboard of the desktop: SDL scancodes turned into the PC keyboard's scan code
 // set 1. Scancodes name a key by its place on the keyboard, not by the letter printed
 // on it, so the quit key's Q is the key in the Q place on every layout. This header is
-// SDL-free: a scancode is passed as the plain number SDL gives it (the USB usage id).
+// SDL-free: a scancode is passed as the plain number SDL gives it (the USB usage id),
+// and the places are the seam's (key_positions.h), which every back end shares.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/key_positions.h"
 
 namespace keytoy {
-
-struct Set1Key {
-  uint8_t scanCode = 0;   // make code without its prefix byte
-  bool extended = false;  // the PC keyboard sends an 0xE0 prefix before it
-};
 
 // The set-1 key in the place of an SDL scancode; none for keys a PC keyboard lacks and
 // for Pause, which sends a sequence of its own (KeyTranslator).
@@ -30,16 +25,17 @@ class KeyTranslator {
  public:
   // A key went down; SDL's repeats of a held key are further downs, as the PC's
   // typematic repeat sends them. ctrlHeld matters only for Pause.
-  void keyDown(int sdlScancode, bool ctrlHeld, std::vector<KeyEvent>& out);
-  void keyUp(int sdlScancode, std::vector<KeyEvent>& out);
+  void keyDown(int sdlScancode, bool ctrlHeld, std::vector<KeyEvent>& out) {
+    keys_.keyDown(sdlScancode, ctrlHeld, out);
+  }
+  void keyUp(int sdlScancode, std::vector<KeyEvent>& out) { keys_.keyUp(sdlScancode, out); }
   // Releases every key still down, oldest code first: the window lost the keyboard, and
   // the releases will never come.
-  void releaseAll(std::vector<KeyEvent>& out);
-  void reset() { held_ = {}; }
+  void releaseAll(std::vector<KeyEvent>& out) { keys_.releaseAll(out); }
+  void reset() { keys_.reset(); }
 
  private:
-  static size_t heldIndex(Set1Key key) { return (key.extended ? 0x80u : 0u) | key.scanCode; }
-  std::array<bool, 256> held_{};
+  KeyPositionTranslator keys_;
 };
 
 }  // namespace keytoy
