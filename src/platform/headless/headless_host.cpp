@@ -9,9 +9,10 @@
 #include "platform/headless/output_files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_recording.h"
-#include "platform/headless/sound_trace.h"
+#include "platform/sound_trace.h"
 #include "platform/standard_input.h"
 #include "platform/time_of_day.h"
+#include "platform/trace_lines.h"
 
 namespace keytoy {
 
@@ -148,14 +149,7 @@ class VirtualTimeHost final : public HeadlessHost {
     return HeadlessKept{sound, trace_ ? trace_->bufferedBytes() : 0, delivered_.size()};
   }
 
-  void keyRead(const std::string& key) override {
-    std::string line = "read";
-    for (char c : key) {
-      line += ' ';
-      line += std::to_string(static_cast<unsigned char>(c));
-    }
-    writeTraceLine(periodNow(), line);
-  }
+  void keyRead(const std::string& key) override { writeTraceLine(periodNow(), readTraceText(key)); }
 
   // The end line names the status the run exits with, so the sound is finished first:
   // a sound.wav that cannot be written whole makes it a failure.
@@ -164,7 +158,7 @@ class VirtualTimeHost final : public HeadlessHost {
     writeSoundTrace();
     if (recording_) finishRecording();
     int exitStatus = failed_ && status == 0 ? 1 : status;
-    writeTraceLine(periodNow(), "end " + std::to_string(exitStatus) + " " + endReasonName(reason));
+    writeTraceLine(periodNow(), endTraceText(exitStatus, reason));
     if (trace_ && !traceFailed_ && !trace_->close()) traceFailed(trace_->error());
     return failed_ && exitStatus == 0 ? 1 : exitStatus;
   }
@@ -196,7 +190,7 @@ class VirtualTimeHost final : public HeadlessHost {
 
   void writeTraceLine(uint64_t period, const std::string& text) {
     if (!trace_ || traceFailed_) return;
-    if (!trace_->add(std::to_string(period) + ' ' + text)) traceFailed(trace_->error());
+    if (!trace_->add(traceLine(period, text))) traceFailed(trace_->error());
   }
 
   // Finishes sound.wav at the end of the run; a file that is not a well-formed WAV

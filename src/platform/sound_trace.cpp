@@ -1,4 +1,4 @@
-#include "platform/headless/sound_trace.h"
+#include "platform/sound_trace.h"
 
 namespace keytoy {
 

@@ -1,5 +1,6 @@
-// The headless trace of what the speaker did: trace lines in period order as virtual
-// time passes. Only the records whose lines are still to come are kept.
+// The trace of what the speaker did: trace lines in period order as time passes. Only
+// the records whose lines are still to come are kept. The headless back end writes it
+// to trace.log; the browser's logs the same lines when asked to.
 #pragma once
 
 #include <cstdint>
