@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/sdl/picture_fit.h"
+#include "platform/picture_fit.h"
 
 struct SDL_Window;
 

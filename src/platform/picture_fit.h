@@ -1,4 +1,5 @@
-// Where the 320x200 picture goes on a screen of any size. It is shown at 4:3, each
+// Where the 320x200 picture goes on a screen of any size, for every back end that shows
+// it: the desktop's window and the browser's canvas. It is shown at 4:3, each
 // picture pixel 1.2 times taller than wide as on the monitors it was drawn for, as
 // large as fits and centred, and sampled nearest: every screen pixel shows exactly one
 // picture pixel, so the picture stays sharp at any size, and picture pixels differ in
