@@ -9,15 +9,6 @@ namespace keytoy {
 
 namespace {
 
-bool parseTwoDigits(const std::string& text, size_t at, int limit, int& value) {
-  if (at + 2 > text.size()) return false;
-  if (!std::isdigit(static_cast<unsigned char>(text[at])) ||
-      !std::isdigit(static_cast<unsigned char>(text[at + 1])))
-    return false;
-  value = (text[at] - '0') * 10 + (text[at + 1] - '0');
-  return value < limit;
-}
-
 // A whole number from 0 to 100, with nothing around it.
 bool parsePercent(const std::string& text, int& percent) {
   if (text.empty() || text.size() > 3) return false;
@@ -52,17 +43,6 @@ const option kOptions[] = {
 const char* const kShortOptions = "+:h";
 
 }  // namespace
-
-bool parseClock(const std::string& text, uint32_t& centiseconds) {
-  // Exactly HH:MM:SS.CC, so that a typo is an error and not some other time.
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
-  int h = 0, m = 0, s = 0, c = 0;
-  if (!parseTwoDigits(text, 0, 24, h) || !parseTwoDigits(text, 3, 60, m) ||
-      !parseTwoDigits(text, 6, 60, s) || !parseTwoDigits(text, 9, 100, c))
-    return false;
-  centiseconds = static_cast<uint32_t>(((h * 60 + m) * 60 + s) * 100 + c);
-  return true;
-}
 
 const char* usageText() {
   return "Usage: keytoy [--window] [--clock HH:MM:SS.CC] [--volume PERCENT]\n"

@@ -6,6 +6,8 @@
 
 #include "platform/headless/headless_host.h"
 #include "platform/sdl/sdl_host.h"
+// parseClock, which reads --clock, is the seam's, as the browser reads its clock the same way.
+#include "platform/time_of_day.h"
 
 namespace keytoy {
 
@@ -19,8 +21,6 @@ struct CommandLine {
 
 // False with a one-line error for anything it does not understand.
 bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
-// "HH:MM:SS.CC" to centiseconds since midnight.
-bool parseClock(const std::string& text, uint32_t& centiseconds);
 const char* usageText();
 
 }  // namespace keytoy

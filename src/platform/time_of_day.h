@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace keytoy {
 
@@ -13,6 +14,8 @@ uint32_t localTimeOfDayCentiseconds();
 // The time of day a clock that showed startCentiseconds shows elapsedClocks later,
 // wrapping at midnight.
 uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);
+// "HH:MM:SS.CC" to centiseconds since midnight; false for anything else.
+bool parseClock(const std::string& text, uint32_t& centiseconds);
 // The clock at which a clock counting hundredths from clock 0 steps on for the steps-th
 // time after the given clock (1: the first step after it).
 uint64_t centisecondStepClocks(uint64_t clocks, uint32_t steps);

@@ -29,5 +29,35 @@ TEST(TimeOfDay, AStepIsTheFirstClockOfItsHundredth) {
   }
 }
 
+TEST(TimeOfDay, ReadsExactlyHoursMinutesSecondsAndHundredths) {
+  struct Case {
+    const char* text;
+    bool valid;
+    uint32_t centiseconds;
+  };
+  const Case cases[] = {
+      {"00:00:00.00", true, 0},
+      {"12:00:41.00", true, 4324100},
+      {"23:59:59.99", true, kCentisecondsPerDay - 1},
+      {"24:00:00.00", false, 0},  // no hour 24
+      {"12:60:00.00", false, 0},
+      {"12:00:60.00", false, 0},
+      {"1:00:00.00", false, 0},  // every field has two digits
+      {"12:00:00.0", false, 0},
+      {"12:00:00.000", false, 0},
+      {"12:00:00,00", false, 0},
+      {"12-00-00.00", false, 0},
+      {"+1:00:00.00", false, 0},
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    uint32_t centiseconds = 7;
+    EXPECT_EQ(parseClock(c.text, centiseconds), c.valid) << c.text;
+    if (c.valid) {
+      EXPECT_EQ(centiseconds, c.centiseconds) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace keytoy
