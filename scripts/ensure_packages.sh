@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes sure this machine has what keytoy's build, tests, packaging or fuzzers need.
-# Sourced by run.sh, test.sh, package.sh and scripts/fuzz.sh, which name the Debian
+# Sourced by run.sh, test.sh, package.sh, web.sh and scripts/fuzz.sh, which name the Debian
 # packages they need from the lists at the end of this file:
 #   ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
 # On Debian it installs the missing ones with apt-get (through sudo when not root) and says
@@ -40,6 +40,12 @@ _keytoy_package_info() {
     file) echo "command:file file file" ;;
     clang) echo "command:clang++ clang clang" ;;
     libclang-rt-14-dev) echo "libfuzzer compiler-rt compiler-rt" ;;
+    emscripten) echo "command:em++ emscripten emscripten" ;;
+    python3) echo "command:python3 python3 python" ;;
+    chromium) echo "command:chromium chromium chromium" ;;
+    # A node that did not come from Debian brings its own npm, which conflicts with
+    # Debian's package: the command counts, wherever it came from.
+    npm) echo "command:npm nodejs-npm npm" ;;
     *) return 1 ;;
   esac
 }
@@ -189,4 +195,10 @@ ensure_packages() {
   # The fuzzers need clang, and its libFuzzer and sanitizer libraries, which Debian ships
   # apart from the compiler.
   KEYTOY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+  # The page for a browser tab (web.sh): Debian's emscripten, and python3 to serve it.
+  KEYTOY_WEB_PACKAGES=(emscripten python3)
+  # The page's own tests drive Debian's Chromium from node with the npm package
+  # playwright-core. test.sh asks for these but goes on without them: those tests then
+  # say what is missing and are skipped.
+  KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium npm)
 }

@@ -2,7 +2,10 @@
 # Fails when a source includes a header from a layer above its own, or a back end
 # another back end's header. The layers, top first:
 #   app -> loop -> scenes -> services -> platform seam (src/platform/*.h)
-#   back ends (platform/sdl, platform/headless) -> platform/audio -> platform seam
+#   back ends (platform/sdl, platform/headless, platform/web) -> platform/audio -> platform seam
+# The browser's entry point, app/web, sits in the app layer beside main.cpp: it alone
+# knows the program and the browser's back end, and it has a folder of its own because
+# only emscripten builds it. It knows no other back end.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
@@ -11,6 +14,7 @@ cd "$(dirname "$0")/../src"
 allowed() {
   case "$1" in
     app) echo "app loop scenes services seam platform/audio platform/headless platform/sdl" ;;
+    app/web) echo "loop services seam platform/web" ;;
     loop) echo "loop scenes services seam" ;;
     scenes) echo "scenes services seam" ;;
     services) echo "services seam" ;;
@@ -18,6 +22,7 @@ allowed() {
     platform/audio) echo "platform/audio seam" ;;
     platform/headless) echo "platform/headless platform/audio seam" ;;
     platform/sdl) echo "platform/sdl platform/audio seam" ;;
+    platform/web) echo "platform/web platform/audio seam" ;;
     *) return 1 ;;
   esac
 }

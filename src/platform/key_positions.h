@@ -22,6 +22,8 @@ struct Set1Key {
 
 // Usage ids that need a name of their own outside the table.
 constexpr int kUsagePause = 0x48;
+constexpr int kUsageCapsLock = 0x39;
+constexpr int kUsageNumLock = 0x53;
 constexpr int kUsageNonUsHash = 0x32;  // the ISO key beside Enter
 constexpr int kUsageSysReq = 0x9A;
 

@@ -1,0 +1,251 @@
+// The browser Host. Every call into the page goes through one small function below, each
+// a line of JavaScript handing over to web/page.js, which keeps the page's state.
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+
+#include "platform/picture_fit.h"
+#include "platform/time_of_day.h"
+#include "platform/trace_lines.h"
+#include "platform/web/dom_key_codes.h"
+
+namespace keytoy {
+
+namespace {
+
+// The events the page queues for the program, as page.js numbers them.
+enum PageEvent : int {
+  kNoEvent = 0,
+  kKeyEvent = 1,      // fields: down, Ctrl held, lock states after the key, repeat; the code
+  kKeyboardLost = 2,  // the page lost the keyboard: held keys will send no release
+  kOutputSize = 3,    // fields: the page's size in device pixels
+  kStartAgain = 4,    // the end screen's button
+};
+// The lock states as page.js packs them from getModifierState().
+constexpr int kPageNumLock = 1;
+constexpr int kPageCapsLock = 2;
+constexpr int kCodeBytes = 32;
+
+// clang-format off
+EM_JS(double, pageNow, (), { return Module.keytoyPage.now(); });
+EM_JS(void, pageShow, (const uint8_t* rgba, int bytes, uint32_t backgroundRgb),
+      { Module.keytoyPage.show(HEAPU8.subarray(rgba, rgba + bytes), backgroundRgb); });
+EM_JS(void, pageLayout, (int x, int y, int width, int height),
+      { Module.keytoyPage.layout(x, y, width, height); });
+EM_JS(int, pageNextEvent, (int32_t* fields, char* code, int codeBytes), {
+  var event = Module.keytoyPage.nextEvent();
+  if (!event) return 0;
+  for (var i = 0; i < 4; i++) HEAP32[(fields >> 2) + i] = event.fields[i] | 0;
+  stringToUTF8(event.code || "", code, codeBytes);
+  return event.type;
+});
+EM_ASYNC_JS(void, pageSleep, (double milliseconds),
+            { await Module.keytoyPage.sleep(milliseconds); });
+EM_JS(void, pageSound, (double startPeriod, int tone, int lengthPeriods, int divisor,
+                        double nowClocks),
+      { Module.keytoyPage.sound(startPeriod, tone, lengthPeriods, divisor, nowClocks); });
+EM_JS(void, pageSilence, (double atClocks), { Module.keytoyPage.silence(atClocks); });
+EM_JS(void, pageTrace, (const char* line), { Module.keytoyPage.trace(UTF8ToString(line)); });
+EM_JS(void, pageMessage, (const char* text), { Module.keytoyPage.message(UTF8ToString(text)); });
+EM_JS(void, pageRunStarted, (double startMilliseconds),
+      { Module.keytoyPage.runStarted(startMilliseconds); });
+EM_JS(void, pageEnded, (int status, const char* reason),
+      { Module.keytoyPage.ended(status, UTF8ToString(reason)); });
+EM_JS(int, pageParameter, (const char* name, char* value, int valueBytes), {
+  var text = Module.keytoyPage.parameter(UTF8ToString(name));
+  if (text === null) return -1;
+  return stringToUTF8(text, value, valueBytes);
+});
+EM_JS(void, pageProblem, (const char* text), { Module.keytoyPage.problem(UTF8ToString(text)); });
+// clang-format on
+
+}  // namespace
+
+std::optional<std::string> pageAddressParameter(const std::string& name) {
+  std::string value(64, '\0');
+  int length = pageParameter(name.c_str(), value.data(), static_cast<int>(value.size()));
+  if (length < 0) return std::nullopt;
+  value.resize(static_cast<size_t>(length));
+  return value;
+}
+
+void showPageProblem(const std::string& text) {
+  pageProblem(text.c_str());
+}
+
+WebHost::WebHost(const WebOptions& options)
+    : options_(options), rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight) * 4) {}
+
+void WebHost::beginRun() {
+  keys_.reset();
+  keyQueue_.clear();
+  soundTrace_ = SoundTrace();
+  startAgain_ = false;
+  startMilliseconds_ = pageNow();
+  pageRunStarted(startMilliseconds_);
+}
+
+void WebHost::waitForStartAgain() {
+  while (!startAgain_) {
+    // The end screen leaves the keyboard to the browser; nothing comes but its button.
+    takePageEvents();
+    keyQueue_.clear();
+    if (!startAgain_) pageSleep(-1);
+  }
+}
+
+void WebHost::showPicture(const Picture& picture) {
+  uint8_t* out = rgba_.data();
+  for (uint8_t index : picture.pixels) {
+    uint32_t rgb = kStandardColorsRgb[picture.colors[index & 3] & 15];
+    *out++ = static_cast<uint8_t>(rgb >> 16);
+    *out++ = static_cast<uint8_t>(rgb >> 8);
+    *out++ = static_cast<uint8_t>(rgb);
+    *out++ = 255;
+  }
+  pageShow(rgba_.data(), static_cast<int>(rgba_.size()),
+           kStandardColorsRgb[picture.colors[0] & 15]);
+}
+
+void WebHost::soundQueued(const TimedSoundRecord& record) {
+  pageSound(static_cast<double>(record.startPeriod), record.kind == SoundKind::Tone ? 1 : 0,
+            record.lengthPeriods, record.divisor, static_cast<double>(nowClocks()));
+  if (!options_.trace) return;
+  soundTrace_.queued(record);
+  writeSoundTrace();
+}
+
+void WebHost::soundSilenced(uint64_t atClocks) {
+  pageSilence(static_cast<double>(atClocks));
+  if (!options_.trace) return;
+  soundTrace_.silenced(atClocks);
+  writeSoundTrace();
+}
+
+bool WebHost::nextInput(HostInput& input) {
+  if (keyQueue_.empty()) takePageEvents();
+  if (keyQueue_.empty()) return false;
+  input = HostInput{HostInput::Kind::Key, keyQueue_.front(), EndReason::Quit};
+  keyQueue_.pop_front();
+  return true;
+}
+
+bool WebHost::takePageEvents() {
+  bool news = false;
+  int32_t fields[4] = {};
+  char code[kCodeBytes] = {};
+  for (;;) {
+    int event = pageNextEvent(fields, code, kCodeBytes);
+    if (event == kNoEvent) break;
+    translated_.clear();
+    switch (event) {
+      case kKeyEvent: {
+        bool down = fields[0] != 0;
+        int usage = usageForDomCode(code);
+        if (down) {
+          keys_.keyDown(usage, fields[1] != 0, translated_);
+        } else {
+          keys_.keyUp(usage, translated_);
+        }
+        // The browser has toggled a lock key's own state when its press arrives, as the
+        // desktop's window system has, so for that press the state before is the other.
+        uint8_t locks = 0;
+        if (fields[2] & kPageNumLock) locks |= kFlagNumLock;
+        if (fields[2] & kPageCapsLock) locks |= kFlagCapsLock;
+        if (down && fields[3] == 0) {
+          if (usage == kUsageNumLock) locks ^= kFlagNumLock;
+          if (usage == kUsageCapsLock) locks ^= kFlagCapsLock;
+        }
+        for (KeyEvent& key : translated_) key.lockFlags = locks;
+        break;
+      }
+      case kKeyboardLost:
+        keys_.releaseAll(translated_);
+        break;
+      case kOutputSize: {
+        PictureFit fit = fitPicture(fields[0], fields[1]);
+        pageLayout(fit.xPixels, fit.yPixels, fit.widthPixels, fit.heightPixels);
+        break;
+      }
+      case kStartAgain:
+        startAgain_ = true;
+        news = true;
+        break;
+      default:
+        break;
+    }
+    keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());
+    news |= !translated_.empty();
+  }
+  return news;
+}
+
+uint64_t WebHost::nowClocks() {
+  // To the nearest clock, as the headless back end reads a script's times, so that a
+  // key the page gets at a given millisecond falls on the same clock there.
+  double elapsed = std::max(0.0, pageNow() - startMilliseconds_);
+  return static_cast<uint64_t>(std::llround(elapsed * static_cast<double>(kTimerHz) / 1000.0));
+}
+
+uint32_t WebHost::timeOfDayCentiseconds() {
+  if (options_.clockCentiseconds)
+    return centisecondsAfter(*options_.clockCentiseconds, nowClocks());
+  return localTimeOfDayCentiseconds();
+}
+
+uint64_t WebHost::clockStepClocks(uint32_t steps) {
+  uint64_t now = nowClocks();
+  if (options_.clockCentiseconds) return centisecondStepClocks(now, steps);
+  // The system's hundredths step on whole multiples of ten milliseconds of its clock.
+  double wallMilliseconds = emscripten_date_now();
+  double left = 10.0 - std::fmod(wallMilliseconds, 10.0) + 10.0 * (steps - 1);
+  return now + static_cast<uint64_t>(std::ceil(left * static_cast<double>(kTimerHz) / 1000.0));
+}
+
+void WebHost::waitUntil(uint64_t deadlineClocks) {
+  for (bool first = true;; first = false) {
+    if (takePageEvents()) return;
+    uint64_t now = nowClocks();
+    if (now >= deadlineClocks) return;
+    double milliseconds = -1;
+    if (deadlineClocks != kNoDeadline) {
+      milliseconds = static_cast<double>(deadlineClocks - now) * 1000.0 / kTimerHz;
+      // A browser that rounds a timer's time down wakes the program early; what is left
+      // is then waited in whole milliseconds, so that it never wakes for nothing again.
+      if (!first) milliseconds = std::ceil(milliseconds);
+    }
+    pageSleep(milliseconds);
+    if (options_.trace) writeSoundTrace();
+  }
+}
+
+void WebHost::keyRead(const std::string& key) {
+  if (options_.trace) writeTraceLine(readTraceText(key));
+}
+
+void WebHost::message(const std::string& text) {
+  pageMessage(text.c_str());
+}
+
+int WebHost::shutDown(int status, EndReason reason) {
+  if (options_.trace) {
+    writeSoundTrace();
+    writeTraceLine(endTraceText(status, reason));
+  }
+  pageEnded(status, endReasonName(reason));
+  return status;
+}
+
+void WebHost::writeSoundTrace() {
+  for (const SoundTraceLine& line : soundTrace_.takeLinesUpTo(periodNow()))
+    pageTrace(traceLine(line.period, line.text).c_str());
+}
+
+void WebHost::writeTraceLine(const std::string& text) {
+  pageTrace(traceLine(periodNow(), text).c_str());
+}
+
+}  // namespace keytoy

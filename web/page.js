@@ -1,0 +1,333 @@
+// The page around the toy: what the browser's back end (src/platform/web/web_host.cpp)
+// hands over to the page, and what only a page can do. It draws the picture on the
+// canvas, queues the keys for the program and wakes it from its waits, plays the sound
+// through an AudioWorklet, asks for full screen and the Keyboard Lock on the first key
+// or click, and shows the end screen. It is loaded before keytoy.js, which finds it as
+// Module.keytoyPage.
+'use strict';
+
+(function () {
+  const kWidth = 320;
+  const kHeight = 200;
+  const kTimerHz = 1193182;
+  const kPeriodClocks = 2048;
+  // The events the program takes, numbered as web_host.cpp numbers them.
+  const kKeyEvent = 1;
+  const kKeyboardLost = 2;
+  const kOutputSize = 3;
+  const kStartAgain = 4;
+  const kStartHint = 'Press any key or click to play full screen. A grown-up ends the toy with Ctrl+Alt+Q.';
+  const kAgainHint = 'Press a key to play full screen again. A grown-up ends the toy with Ctrl+Alt+Q.';
+
+  const parameters = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const screenContext = canvas.getContext('2d', { alpha: false });
+  const picture = document.createElement('canvas');
+  picture.width = kWidth;
+  picture.height = kHeight;
+  const pictureContext = picture.getContext('2d');
+  const hint = document.getElementById('hint');
+  const endScreen = document.getElementById('end');
+  const againButton = document.getElementById('again');
+
+  let state = 'loading';  // then 'running', 'ended', or 'problem'
+  const events = [];
+  let wakeProgram = null;
+  let sleepTimer = null;
+  let runStartMilliseconds = 0;
+  let shownOnce = false;
+  let rectangle = null;  // where the picture goes, in device pixels
+  let keyboardLocked = false;
+
+  // ---- Waits --------------------------------------------------------------------
+
+  // Ends the program's wait, if it is waiting. The program then takes what is queued.
+  function wake() {
+    if (sleepTimer !== null) clearTimeout(sleepTimer);
+    sleepTimer = null;
+    const resume = wakeProgram;
+    wakeProgram = null;
+    if (resume) resume();
+  }
+
+  function queue(event) {
+    events.push(event);
+    wake();
+  }
+
+  // ---- The picture --------------------------------------------------------------
+
+  function draw() {
+    if (!rectangle || !shownOnce) return;
+    // Nearest sampling: every picture pixel stays a sharp block of the background's
+    // colours, however the window is sized.
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(picture, 0, 0, rectangle.width, rectangle.height);
+  }
+
+  function reportSize() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.round(document.documentElement.clientWidth * ratio);
+    const height = Math.round(document.documentElement.clientHeight * ratio);
+    queue({ type: kOutputSize, fields: [width, height] });
+  }
+
+  // ---- Sound --------------------------------------------------------------------
+
+  let sound = null;  // { context, node } once the worklet is ready
+  let soundWanted = false;  // a gesture has come: the sound may start
+  let soundStarted = false;
+  // Records that have not ended: when the sound starts they go to the worklet, which
+  // plays whatever of them is still ahead.
+  let liveRecords = [];
+  let recordsSent = 0;
+  let reportWaiters = [];
+
+  function programNowClocks() {
+    return Math.round((performance.now() - runStartMilliseconds) * kTimerHz / 1000);
+  }
+
+  function sendRecord(record, nowClocks) {
+    recordsSent++;
+    sound.node.port.postMessage({
+      type: 'record', start: record.start, tone: record.tone, length: record.length,
+      divisor: record.divisor, now: nowClocks,
+    });
+  }
+
+  function startSound() {
+    soundWanted = true;
+    if (!sound || soundStarted) return;
+    soundStarted = true;
+    sound.context.resume();
+    const now = programNowClocks();
+    liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > now);
+    sound.node.port.postMessage({ type: 'anchor', now: now });
+    for (const record of liveRecords) sendRecord(record, now);
+  }
+
+  async function prepareSound() {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || !window.AudioWorkletNode) return;
+    let context;
+    try {
+      context = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
+    } catch (error) {
+      context = new Context();
+    }
+    // No sound before a gesture, whatever the browser's own rule.
+    context.suspend();
+    const [bytes] = await Promise.all([
+      fetch('speaker.wasm').then((response) => response.arrayBuffer()),
+      context.audioWorklet.addModule('speaker-worklet.js'),
+    ]);
+    const node = new AudioWorkletNode(context, 'keytoy-speaker', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+      processorOptions: { bytes: bytes },
+    });
+    node.connect(context.destination);
+    node.port.onmessage = (message) => {
+      const waiters = reportWaiters;
+      reportWaiters = [];
+      for (const resolve of waiters) resolve(message.data);
+    };
+    sound = { context: context, node: node };
+    if (soundWanted && state === 'running') startSound();
+  }
+
+  // ---- Full screen and the keyboard ---------------------------------------------
+
+  function lockKeyboard() {
+    if (keyboardLocked || !navigator.keyboard || !navigator.keyboard.lock) return;
+    navigator.keyboard.lock().then(() => {
+      keyboardLocked = true;
+      // The toy may have ended while the browser was deciding.
+      if (state !== 'running') unlockKeyboard();
+    }, () => {});
+  }
+
+  function unlockKeyboard() {
+    if (!keyboardLocked) return;
+    navigator.keyboard.unlock();
+    keyboardLocked = false;
+  }
+
+  function showHint(text) {
+    hint.textContent = text;
+    hint.hidden = !text;
+  }
+
+  // The first key or click, and every one after leaving full screen.
+  function gesture() {
+    startSound();
+    const root = document.documentElement;
+    if (!document.fullscreenElement && root.requestFullscreen) {
+      root.requestFullscreen({ navigationUI: 'hide' }).then(lockKeyboard, () => {});
+    } else {
+      lockKeyboard();
+    }
+    if (document.fullscreenElement || !root.requestFullscreen) showHint('');
+  }
+
+  function onKey(event) {
+    // The end screen leaves the keyboard to the browser again.
+    if (state !== 'running') return;
+    // No browser shortcut acts while the toy has the keyboard.
+    event.preventDefault();
+    const down = event.type === 'keydown';
+    if (down) gesture();
+    const locks = (event.getModifierState('NumLock') ? 1 : 0) |
+                  (event.getModifierState('CapsLock') ? 2 : 0);
+    queue({
+      type: kKeyEvent,
+      fields: [down ? 1 : 0, event.ctrlKey ? 1 : 0, locks, event.repeat ? 1 : 0],
+      code: event.code,
+    });
+  }
+
+  window.addEventListener('keydown', onKey, true);
+  window.addEventListener('keyup', onKey, true);
+  window.addEventListener('pointerdown', () => {
+    if (state === 'running') gesture();
+  }, true);
+  window.addEventListener('contextmenu', (event) => event.preventDefault());
+  // Keys held when the page loses the keyboard will send no release.
+  window.addEventListener('blur', () => queue({ type: kKeyboardLost, fields: [] }));
+  window.addEventListener('resize', reportSize);
+  document.addEventListener('fullscreenchange', () => {
+    if (state !== 'running') return;
+    showHint(document.fullscreenElement ? '' : kAgainHint);
+  });
+  againButton.addEventListener('click', () => {
+    if (state !== 'ended') return;
+    gesture();
+    queue({ type: kStartAgain, fields: [] });
+  });
+
+  // ---- What the program calls ---------------------------------------------------
+
+  const page = {
+    now: () => performance.now(),
+
+    sleep(milliseconds) {
+      return new Promise((resolve) => {
+        wakeProgram = resolve;
+        if (events.length) wake();
+        else if (milliseconds >= 0) sleepTimer = setTimeout(wake, milliseconds);
+      });
+    },
+
+    nextEvent: () => events.shift() || null,
+
+    show(rgba, backgroundRgb) {
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      pictureContext.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+      // The border shows the background colour, as the desktop's does.
+      document.body.style.background = '#' + (0x1000000 + backgroundRgb).toString(16).slice(1);
+      if (!shownOnce) keytoy.firstFrameMilliseconds = performance.now();
+      shownOnce = true;
+      draw();
+    },
+
+    layout(x, y, width, height) {
+      const ratio = window.devicePixelRatio || 1;
+      rectangle = { width: width, height: height };
+      canvas.width = width;
+      canvas.height = height;
+      canvas.style.left = x / ratio + 'px';
+      canvas.style.top = y / ratio + 'px';
+      canvas.style.width = width / ratio + 'px';
+      canvas.style.height = height / ratio + 'px';
+      draw();
+    },
+
+    sound(start, tone, length, divisor, nowClocks) {
+      const record = { start: start, tone: tone, length: length, divisor: divisor };
+      liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > nowClocks);
+      liveRecords.push(record);
+      if (soundStarted) sendRecord(record, nowClocks);
+    },
+
+    silence(atClocks) {
+      liveRecords = [];
+      if (soundStarted) sound.node.port.postMessage({ type: 'silence', at: atClocks });
+    },
+
+    trace(line) {
+      keytoy.trace.push(line);
+      console.log(line);
+    },
+
+    message: (text) => console.warn('keytoy: ' + text),
+
+    runStarted(startMilliseconds) {
+      runStartMilliseconds = startMilliseconds;
+      state = 'running';
+      events.length = 0;
+      liveRecords = [];
+      endScreen.hidden = true;
+      canvas.hidden = false;
+      if (soundStarted) {
+        sound.context.resume();
+        sound.node.port.postMessage({ type: 'anchor', now: 0 });
+      }
+      showHint(document.fullscreenElement ? '' : (soundWanted ? kAgainHint : kStartHint));
+      reportSize();
+    },
+
+    ended() {
+      state = 'ended';
+      events.length = 0;
+      unlockKeyboard();
+      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      if (sound) sound.context.suspend();
+      showHint('');
+      canvas.hidden = true;
+      document.body.style.background = '#000';
+      endScreen.hidden = false;
+      againButton.focus();
+    },
+
+    parameter: (name) => (parameters.has(name) ? parameters.get(name) : null),
+
+    problem(text) {
+      state = 'problem';
+      showHint(text);
+    },
+  };
+
+  // What the page tells about itself, for its tests and for anyone curious in the
+  // browser's console.
+  const keytoy = {
+    firstFrameMilliseconds: null,
+    trace: [],
+    state: () => state,
+    soundState: () => (sound ? sound.context.state : 'none'),
+    keyboardLocked: () => keyboardLocked,
+    recordsSent: () => recordsSent,
+    // What the worklet's speaker has done, once it answers.
+    soundReport() {
+      if (!sound) return Promise.resolve(null);
+      return new Promise((resolve) => {
+        reportWaiters.push(resolve);
+        sound.node.port.postMessage({ type: 'report' });
+      });
+    },
+  };
+  window.keytoy = keytoy;
+
+  window.Module = {
+    keytoyPage: page,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: () => page.problem('The toy stopped on an error. Reload the page to start it again.'),
+  };
+
+  showHint(kStartHint);
+  prepareSound().catch((error) => console.warn('keytoy: no sound: ' + error));
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').catch((error) => {
+      console.warn('keytoy: the page will not start offline: ' + error);
+    });
+  }
+})();
