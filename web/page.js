@@ -180,7 +180,7 @@
                   (event.getModifierState('CapsLock') ? 2 : 0);
     queue({
       type: kKeyEvent,
-      fields: [down ? 1 : 0, event.ctrlKey ? 1 : 0, locks, event.repeat ? 1 : 0],
+      fields: [down ? 1 : 0, event.ctrlKey ? 1 : 0, locks],
       code: event.code,
     });
   }

@@ -35,8 +35,8 @@ class KeytoySpeaker extends AudioWorkletProcessor {
         break;
       case 'report':
         this.port.postMessage({
-          records: s.speaker_report(0), silences: s.speaker_report(1), late: s.speaker_report(2),
-          dropped: s.speaker_report(3), anchors: s.speaker_report(4), peak: s.speaker_report(5),
+          records: s.speaker_report(0), silences: s.speaker_report(1),
+          dropped: s.speaker_report(2), anchors: s.speaker_report(3), peak: s.speaker_report(4),
         });
         break;
     }

@@ -61,8 +61,8 @@ EMSCRIPTEN_KEEPALIVE float* speaker_render(int frames) {
   return samples.data();
 }
 
-// What the speaker has done, one number at a time: records, silences, late, dropped,
-// anchors, the loudest sample.
+// What the speaker has done, one number at a time: records, silences, dropped, anchors,
+// the loudest sample.
 EMSCRIPTEN_KEEPALIVE double speaker_report(int field) {
   if (!speaker) return 0;
   const keytoy::WorkletSpeaker::Report& r = speaker->report();
@@ -72,12 +72,10 @@ EMSCRIPTEN_KEEPALIVE double speaker_report(int field) {
     case 1:
       return static_cast<double>(r.silences);
     case 2:
-      return static_cast<double>(r.late);
-    case 3:
       return static_cast<double>(r.dropped);
-    case 4:
+    case 3:
       return static_cast<double>(r.anchors);
-    case 5:
+    case 4:
       return static_cast<double>(r.peak);
     default:
       return 0;

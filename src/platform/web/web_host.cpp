@@ -10,7 +10,7 @@
 #include "platform/picture_fit.h"
 #include "platform/time_of_day.h"
 #include "platform/trace_lines.h"
-#include "platform/web/dom_key_codes.h"
+#include "platform/web/page_keyboard.h"
 
 namespace keytoy {
 
@@ -19,7 +19,7 @@ namespace {
 // The events the page queues for the program, as page.js numbers them.
 enum PageEvent : int {
   kNoEvent = 0,
-  kKeyEvent = 1,      // fields: down, Ctrl held, lock states after the key, repeat; the code
+  kKeyEvent = 1,      // fields: down, Ctrl held, lock states; and the code
   kKeyboardLost = 2,  // the page lost the keyboard: held keys will send no release
   kOutputSize = 3,    // fields: the page's size in device pixels
   kStartAgain = 4,    // the end screen's button
@@ -80,7 +80,7 @@ WebHost::WebHost(const WebOptions& options)
     : options_(options), rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight) * 4) {}
 
 void WebHost::beginRun() {
-  keys_.reset();
+  keyboard_.reset();
   keyQueue_.clear();
   soundTrace_ = SoundTrace();
   startAgain_ = false;
@@ -143,27 +143,17 @@ bool WebHost::takePageEvents() {
     translated_.clear();
     switch (event) {
       case kKeyEvent: {
-        bool down = fields[0] != 0;
-        int usage = usageForDomCode(code);
-        if (down) {
-          keys_.keyDown(usage, fields[1] != 0, translated_);
-        } else {
-          keys_.keyUp(usage, translated_);
-        }
-        // The browser has toggled a lock key's own state when its press arrives, as the
-        // desktop's window system has, so for that press the state before is the other.
-        uint8_t locks = 0;
-        if (fields[2] & kPageNumLock) locks |= kFlagNumLock;
-        if (fields[2] & kPageCapsLock) locks |= kFlagCapsLock;
-        if (down && fields[3] == 0) {
-          if (usage == kUsageNumLock) locks ^= kFlagNumLock;
-          if (usage == kUsageCapsLock) locks ^= kFlagCapsLock;
-        }
-        for (KeyEvent& key : translated_) key.lockFlags = locks;
+        PageKey key;
+        key.down = fields[0] != 0;
+        key.code = code;
+        key.ctrlHeld = fields[1] != 0;
+        key.numLock = (fields[2] & kPageNumLock) != 0;
+        key.capsLock = (fields[2] & kPageCapsLock) != 0;
+        keyboard_.key(key, translated_);
         break;
       }
       case kKeyboardLost:
-        keys_.releaseAll(translated_);
+        keyboard_.keyboardLost(translated_);
         break;
       case kOutputSize: {
         PictureFit fit = fitPicture(fields[0], fields[1]);

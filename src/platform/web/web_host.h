@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/key_positions.h"
 #include "platform/sound_trace.h"
+#include "platform/web/page_keyboard.h"
 
 namespace keytoy {
 
@@ -68,7 +68,7 @@ class WebHost final : public Host {
 
   WebOptions options_;
   double startMilliseconds_ = 0;
-  KeyPositionTranslator keys_;
+  PageKeyboard keyboard_;
   std::deque<KeyEvent> keyQueue_;
   std::vector<KeyEvent> translated_;
   std::vector<uint8_t> rgba_;

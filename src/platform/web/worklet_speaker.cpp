@@ -22,9 +22,8 @@ int64_t WorkletSpeaker::mappedClocks(uint64_t programClocks) const {
   return static_cast<int64_t>(programClocks) - shiftPeriods_ * kPeriod;
 }
 
-int64_t WorkletSpeaker::offsetFromMargin(uint64_t programNowClocks) const {
-  return mappedClocks(programNowClocks) -
-         static_cast<int64_t>(renderer_.positionClocks() + marginClocks_);
+int64_t WorkletSpeaker::ahead(uint64_t programNowClocks) const {
+  return mappedClocks(programNowClocks) - static_cast<int64_t>(renderer_.positionClocks());
 }
 
 void WorkletSpeaker::anchor(uint64_t programNowClocks) {
@@ -32,11 +31,10 @@ void WorkletSpeaker::anchor(uint64_t programNowClocks) {
   if (!idle()) renderer_.silence(position);
   lastEndClocks_ = std::min(lastEndClocks_, position);
   // The smallest shift that puts the program's now at least the margin ahead.
-  int64_t ahead =
-      static_cast<int64_t>(programNowClocks) - static_cast<int64_t>(position + marginClocks_);
-  shiftPeriods_ = floorDivide(ahead, kPeriod);
+  int64_t beyondMargin =
+      static_cast<int64_t>(programNowClocks) - static_cast<int64_t>(position + kMarginClocks);
+  shiftPeriods_ = floorDivide(beyondMargin, kPeriod);
   anchored_ = true;
-  anchorWhenIdle_ = false;
   ++report_.anchors;
 }
 
@@ -45,22 +43,16 @@ void WorkletSpeaker::add(const TimedSoundRecord& record, uint64_t programNowCloc
   if (!anchored_) {
     anchor(programNowClocks);
   } else if (idle()) {
-    auto drift = static_cast<uint64_t>(std::llabs(offsetFromMargin(programNowClocks)));
-    if (anchorWhenIdle_ || drift > kDriftToleranceClocks) anchor(programNowClocks);
+    int64_t now = ahead(programNowClocks);
+    if (now < static_cast<int64_t>(kLeastAheadClocks) ||
+        now > static_cast<int64_t>(kMostAheadClocks))
+      anchor(programNowClocks);
   }
   int64_t start = static_cast<int64_t>(record.startPeriod) - shiftPeriods_;
   int64_t end = start + record.lengthPeriods;
-  auto position = static_cast<int64_t>(renderer_.positionClocks());
-  if (end * kPeriod <= position) {
+  if (end * kPeriod <= static_cast<int64_t>(renderer_.positionClocks())) {
     ++report_.dropped;
     return;
-  }
-  bool wasPlaying = record.startPeriod * kPlayerPeriodClocks <= programNowClocks;
-  if (start * kPeriod < position && !wasPlaying) {
-    // Sent in time but rendered too late: the margin is too small for this page.
-    ++report_.late;
-    marginClocks_ = std::min(marginClocks_ + kMarginStepClocks, kMostMarginClocks);
-    anchorWhenIdle_ = true;
   }
   // The part of a record before the worklet's first sample was never to be heard.
   start = std::max<int64_t>(start, 0);

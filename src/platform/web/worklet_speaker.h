@@ -8,8 +8,8 @@
 // before a gesture) from the program's "now" that comes with each message: the program
 // then runs a margin ahead of what the worklet renders, enough for a message to arrive
 // before its record begins. Records that had already ended by then are dropped rather
-// than played late. Two clocks drift apart slowly; the offset is taken again only while
-// the speaker is idle, where the step cannot be heard.
+// than played late. Two clocks drift apart slowly, and a page can stall; the offset is
+// taken again only while the speaker is idle, where the step cannot be heard.
 //
 // Plain C++, so that the tests run it natively; speaker_module.cpp exports it to the
 // worklet.
@@ -25,16 +25,15 @@ namespace keytoy {
 
 class WorkletSpeaker {
  public:
-  // How far the program runs ahead of the rendered sound at first: a message from the
-  // page reaches the audio thread within a few of its buffers.
-  static constexpr uint64_t kFirstMarginClocks = kTimerHz * 30 / 1000;
-  // Each record that still arrives after its start was rendered adds this much, up to
-  // the most.
-  static constexpr uint64_t kMarginStepClocks = kTimerHz * 10 / 1000;
-  static constexpr uint64_t kMostMarginClocks = kTimerHz * 150 / 1000;
-  // An idle speaker whose offset is further off than this from the margin takes it
-  // again; closer than this is the jitter of message delivery.
-  static constexpr uint64_t kDriftToleranceClocks = kTimerHz * 40 / 1000;
+  // How far the program runs ahead of the rendered sound: a message from the page
+  // reaches the audio thread within a few of its buffers.
+  static constexpr uint64_t kMarginClocks = kTimerHz * 30 / 1000;
+  // An idle speaker takes the offset again when a message finds the program's clock
+  // closer than this to what is rendered (its records would soon come too late)...
+  static constexpr uint64_t kLeastAheadClocks = kMarginClocks / 2;
+  // ...or further ahead than this past the margin (its sound would lag the picture).
+  // Within these bounds lies the jitter of message delivery, which it leaves alone.
+  static constexpr uint64_t kMostAheadClocks = kMarginClocks + kTimerHz * 40 / 1000;
 
   explicit WorkletSpeaker(uint32_t sampleRateHz) : renderer_(sampleRateHz) {}
 
@@ -50,27 +49,23 @@ class WorkletSpeaker {
   struct Report {
     uint64_t records = 0;   // records received
     uint64_t silences = 0;  // silences received
-    uint64_t late = 0;      // records that arrived after their start was rendered
     uint64_t dropped = 0;   // records that had ended before they could be played
     uint64_t anchors = 0;   // times the offset was taken
     float peak = 0.0f;      // the loudest sample rendered
   };
   const Report& report() const { return report_; }
-  uint64_t marginClocks() const { return marginClocks_; }
   // The worklet's timeline position of a program clock, for the tests.
   int64_t mappedClocks(uint64_t programClocks) const;
 
  private:
   bool idle() const { return lastEndClocks_ <= renderer_.positionClocks(); }
-  // How far ahead of the margin a program clock falls on the worklet's timeline.
-  int64_t offsetFromMargin(uint64_t programNowClocks) const;
+  // How far ahead of what is rendered the program's now falls on the worklet's timeline.
+  int64_t ahead(uint64_t programNowClocks) const;
 
   SpeakerRenderer renderer_;
   bool anchored_ = false;
-  bool anchorWhenIdle_ = false;
   int64_t shiftPeriods_ = 0;    // worklet period = program period - shift
   uint64_t lastEndClocks_ = 0;  // on the worklet's timeline: where the last record ends
-  uint64_t marginClocks_ = kFirstMarginClocks;
   Report report_;
 };
 
