@@ -302,6 +302,7 @@
     firstFrameMilliseconds: null,
     trace: [],
     state: () => state,
+    runStartMilliseconds: () => runStartMilliseconds,
     soundState: () => (sound ? sound.context.state : 'none'),
     keyboardLocked: () => keyboardLocked,
     recordsSent: () => recordsSent,

@@ -1,0 +1,503 @@
+// The page in a real headless Chromium (Debian's), held against the headless back end of
+// the same program: the same first pictures, the same trace of reads and sound records,
+// the sound's start on the first key, the quit key's rule, the break end, the end screen
+// and a start with no network.
+//
+// Time in the page is Playwright's clock: it stands still unless the test moves it, so a
+// key reaches the page at the same instant of the run as the headless back end's script
+// gives it, and every wait ends exactly when it is due. Nothing here waits on the wall
+// clock for an assertion; real time passes only where the browser's own machinery must
+// run (loading, the audio thread), with a bound.
+//
+//   node page_test.mjs KEYTOY_BINARY     (web_test.sh runs it, after building the page)
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import test, { after, before } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const keytoyBinary = process.argv[2];
+const kWidth = 320;
+const kHeight = 200;
+const kPageLimitBytes = 100 * 1024;
+
+// ---- The headless back end ---------------------------------------------------------
+
+function readPng(file) {
+  // The snaps are 8-bit RGB without interlacing, as png_writer.cpp writes them.
+  const data = fs.readFileSync(file);
+  let width = 0;
+  let height = 0;
+  const parts = [];
+  for (let at = 8; at < data.length;) {
+    const length = data.readUInt32BE(at);
+    const type = data.toString('latin1', at + 4, at + 8);
+    const body = data.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.equal(body[8], 8, 'snaps have 8 bits a channel');
+      assert.equal(body[9], 2, 'snaps are RGB');
+    }
+    if (type === 'IDAT') parts.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(parts));
+  const stride = width * 3;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= 3 ? rows[y * stride + i - 3] : 0;
+      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const corner = i >= 3 && y > 0 ? rows[(y - 1) * stride + i - 3] : 0;
+      let value = line[i];
+      if (filter === 1) value += left;
+      else if (filter === 2) value += up;
+      else if (filter === 3) value += (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - corner;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - corner);
+        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      }
+      rows[y * stride + i] = value & 255;
+    }
+  }
+  const pixels = new Array(width * height);
+  for (let i = 0; i < width * height; i++) {
+    pixels[i] = (rows[3 * i] << 16) | (rows[3 * i + 1] << 8) | rows[3 * i + 2];
+  }
+  return { width, height, pixels };
+}
+
+// A run of the headless binary: script lines are "SECONDS ACTION [ARG]".
+function headlessRun(clock, lines) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'keytoy-web-headless-'));
+  fs.writeFileSync(path.join(dir, 'keys'), lines.join('\n') + '\n');
+  execFileSync(keytoyBinary, ['--headless', '--clock', clock, '--keys', path.join(dir, 'keys'),
+    '--out', path.join(dir, 'out')], { timeout: 60000 });
+  const trace = fs.readFileSync(path.join(dir, 'out', 'trace.log'), 'utf8').trim().split('\n');
+  return { trace, snap: (name) => readPng(path.join(dir, 'out', name + '.png')) };
+}
+
+// ---- The page ----------------------------------------------------------------------
+
+let server;
+let address;
+let browser;
+
+async function startServer() {
+  server = spawn(path.join(root, 'web.sh'), ['serve'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  address = await new Promise((resolve, reject) => {
+    server.once('exit', (code) => reject(new Error('web.sh serve ended with ' + code)));
+    server.stdout.once('data', (line) => resolve(line.toString().trim()));
+  });
+  assert.match(address, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+}
+
+function stopServer() {
+  if (server && server.exitCode === null) server.kill();
+}
+
+// One browser for every test, with a fresh profile of its own; each toy gets a context
+// of its own, so that no page's clock, storage or service worker reaches another.
+async function startBrowser() {
+  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    // Chromium's sandbox needs a user other than root.
+    chromiumSandbox: !asRoot,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+async function launch(viewport = { width: 1024, height: 768 }) {
+  return browser.newContext({ viewport });
+}
+
+async function until(page, what, predicate, argument, seconds = 20) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await page.evaluate(predicate, argument);
+    if (value) return value;
+    if (Date.now() > end) assert.fail('the page never came to this: ' + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Opens the toy on Playwright's clock, standing still, and waits until the run has
+// started. The run's time 0 is then a whole millisecond of the page's clock.
+async function openToy(context, query) {
+  const page = context.pages()[0] || await context.newPage();
+  const logged = [];
+  page.on('console', (message) => {
+    if (message.type() === 'log') logged.push(message.text());
+  });
+  page.on('pageerror', (error) => logged.push('page error: ' + error));
+  await page.clock.install({ time: new Date('2030-06-01T12:00:00Z') });
+  await page.clock.pauseAt(new Date('2030-06-01T12:00:01Z'));
+  await page.goto(address + query);
+  await until(page, 'the run started', () => window.keytoy && keytoy.state() === 'running');
+  const start = await page.evaluate(() => keytoy.runStartMilliseconds());
+  assert.ok(Number.isInteger(start), 'the run starts on a whole millisecond: ' + start);
+  // Every key event the page sees, and whether the toy kept it from the browser.
+  await page.evaluate(() => {
+    window.seenKeys = [];
+    for (const type of ['keydown', 'keyup']) {
+      document.addEventListener(type, (event) => {
+        seenKeys.push({
+          trusted: event.isTrusted, prevented: event.defaultPrevented,
+          running: keytoy.state() === 'running',
+        });
+      });
+    }
+  });
+  return { page, start, logged };
+}
+
+// Lets the page's clock run to the given second of the run.
+async function runTo(toy, seconds) {
+  const target = toy.start + Math.round(seconds * 1000);
+  const now = await toy.page.evaluate(() => performance.now());
+  assert.ok(target >= now, `the script runs forward (${target} < ${now})`);
+  await toy.page.clock.runFor(target - now);
+}
+
+// The picture on the canvas, read back at the middle of each picture pixel.
+async function canvasPicture(page) {
+  const pixels = await page.evaluate(({ width, height }) => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const out = new Array(width * height);
+    for (let y = 0; y < height; y++) {
+      const sy = Math.floor((y + 0.5) * canvas.height / height);
+      for (let x = 0; x < width; x++) {
+        const at = 4 * (sy * canvas.width + Math.floor((x + 0.5) * canvas.width / width));
+        out[y * width + x] = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+      }
+    }
+    return out;
+  }, { width: kWidth, height: kHeight });
+  return { width: kWidth, height: kHeight, pixels };
+}
+
+function differingPixels(a, b) {
+  assert.equal(a.width, b.width);
+  assert.equal(a.height, b.height);
+  let count = 0;
+  for (let i = 0; i < a.pixels.length; i++) if (a.pixels[i] !== b.pixels[i]) count++;
+  return count;
+}
+
+// ---- Keys --------------------------------------------------------------------------
+
+const kCodes = {
+  space: 'Space', enter: 'Enter', right: 'ArrowRight', left: 'ArrowLeft', home: 'Home',
+  lshift: 'ShiftLeft', lctrl: 'ControlLeft', lalt: 'AltLeft', capslock: 'CapsLock',
+  numlock: 'NumLock', pause: 'Pause',
+};
+const kModifiers = { ctrl: 'lctrl', alt: 'lalt', shift: 'lshift' };
+
+function codeOf(name) {
+  if (kCodes[name]) return kCodes[name];
+  if (/^[a-z]$/.test(name)) return 'Key' + name.toUpperCase();
+  if (/^[0-9]$/.test(name)) return 'Digit' + name;
+  throw new Error('no code for the key ' + name);
+}
+
+// The keyboard of the test. The DevTools protocol's keys are the browser's own, trusted
+// events, but they cannot carry the lock lights; so while a light is on, a key goes in
+// as a script's KeyboardEvent that carries them, as a real keyboard's would.
+class Keyboard {
+  constructor(page) {
+    this.page = page;
+    this.numLock = false;
+    this.capsLock = false;
+    this.held = new Set();
+    this.trusted = 0;
+  }
+
+  async send(type, name) {
+    const code = codeOf(name);
+    if (type === 'keydown' && code === 'NumLock') this.numLock = !this.numLock;
+    if (type === 'keydown' && code === 'CapsLock') this.capsLock = !this.capsLock;
+    if (type === 'keydown') this.held.add(code);
+    else this.held.delete(code);
+    if (!this.numLock && !this.capsLock) {
+      this.trusted++;
+      if (type === 'keydown') await this.page.keyboard.down(code);
+      else await this.page.keyboard.up(code);
+      return;
+    }
+    await this.page.evaluate(({ type, code, numLock, capsLock, held }) => {
+      const target = document.activeElement || document.body;
+      target.dispatchEvent(new KeyboardEvent(type, {
+        code, key: code, bubbles: true, cancelable: true,
+        ctrlKey: held.includes('ControlLeft'), altKey: held.includes('AltLeft'),
+        shiftKey: held.includes('ShiftLeft'),
+        modifierNumLock: numLock, modifierCapsLock: capsLock,
+      }));
+    }, { type, code, numLock: this.numLock, capsLock: this.capsLock, held: [...this.held] });
+  }
+
+  // A chord as the headless script writes it: modifiers down in order, the key down and
+  // up, the modifiers up in reverse.
+  async press(chord) {
+    const parts = chord.split('+');
+    const key = parts.pop();
+    const modifiers = parts.map((m) => kModifiers[m]);
+    for (const m of modifiers) await this.send('keydown', m);
+    await this.send('keydown', key);
+    await this.send('keyup', key);
+    for (const m of modifiers.reverse()) await this.send('keyup', m);
+  }
+}
+
+// Plays a headless script's presses on the page at the same instants of the run.
+async function playScript(toy, keyboard, lines) {
+  for (const line of lines) {
+    const [seconds, action, argument] = line.trim().split(/\s+/);
+    await runTo(toy, Number(seconds));
+    if (action === 'press') await keyboard.press(argument);
+    else if (action === 'down') await keyboard.send('keydown', argument);
+    else if (action === 'up') await keyboard.send('keyup', argument);
+    else if (action !== 'snap') throw new Error('the page plays no ' + action);
+  }
+}
+
+// ---- The tests ---------------------------------------------------------------------
+
+before(async () => {
+  await startServer();
+  await startBrowser();
+});
+
+after(async () => {
+  stopServer();
+  if (browser) await browser.close();
+});
+
+test('the whole page stays under 100 KB gzipped', () => {
+  const dist = path.join(root, 'web', 'dist');
+  let bytes = 0;
+  for (const name of fs.readdirSync(dist)) {
+    bytes += zlib.gzipSync(fs.readFileSync(path.join(dist, name)), { level: 9 }).length;
+  }
+  assert.ok(bytes < kPageLimitBytes, `the page is ${bytes} bytes gzipped`);
+});
+
+test('the first scenes look as the headless back end snaps them', async () => {
+  // Four clocks that start four different scenes, one of them still moving between the
+  // two moments.
+  const clocks = ['12:00:00.00', '12:00:04.00', '12:00:07.00', '12:00:41.00'];
+  const moments = [0.5, 1.5];
+  const seen = new Set();
+  for (const clock of clocks) {
+    const headless = headlessRun(clock, moments.map((m, i) => `${m} snap at${i}`));
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      for (const [i, moment] of moments.entries()) {
+        await runTo(toy, moment);
+        const expected = headless.snap('at' + i);
+        const shown = await canvasPicture(toy.page);
+        assert.equal(differingPixels(shown, expected), 0, `${clock} at ${moment} s`);
+        seen.add(expected.pixels.join(','));
+      }
+    } finally {
+      await context.close();
+    }
+  }
+  assert.ok(seen.size >= clocks.length, 'the clocks start different scenes');
+});
+
+test('a window of another shape shows the picture at 4:3 with a border in the background colour', async () => {
+  const clock = '12:00:07.00';
+  const context = await launch({ width: 1280, height: 720 });
+  try {
+    const headless = headlessRun(clock, ['1.5 snap late']);
+    const toy = await openToy(context, `?clock=${clock}`);
+    await runTo(toy, 1.5);
+    const expected = headless.snap('late');
+    assert.equal(differingPixels(await canvasPicture(toy.page), expected), 0);
+    const box = await toy.page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height];
+    });
+    assert.deepEqual(box, [160, 0, 960, 720]);
+    // This scene leaves the picture's corner in the background colour.
+    const shot = await toy.page.screenshot({ clip: { x: 40, y: 40, width: 1, height: 1 } });
+    const decoded = await toy.page.evaluate(async (base64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const c = new OffscreenCanvas(1, 1).getContext('2d');
+      c.drawImage(image, 0, 0);
+      const d = c.getImageData(0, 0, 1, 1).data;
+      return (d[0] << 16) | (d[1] << 8) | d[2];
+    }, shot.toString('base64'));
+    assert.equal(decoded.toString(16), expected.pixels[0].toString(16));
+  } finally {
+    await context.close();
+  }
+});
+
+// Keys in key waits and in pauses that throw them away, a shifted key, a grey key, both
+// lock keys and the quit key with and without NumLock.
+const kScript = [
+  '0.503 press space',
+  '0.807 press a',
+  '2.603 press shift+b',
+  '3.101 press x',
+  '5.303 press right',
+  '7.207 press capslock',
+  '7.409 press a',
+  '9.311 press capslock',
+  '9.517 press numlock',
+  '9.713 press ctrl+alt+q',
+  '11.019 press numlock',
+  '11.201 press q',
+  '13.113 press ctrl+alt+q',
+];
+
+test('a scripted session traces the same reads and sound records as the headless back end', async () => {
+  const clock = '12:00:00.00';
+  const headless = headlessRun(clock, kScript);
+  const context = await launch();
+  try {
+    const toy = await openToy(context, `?clock=${clock}&trace`);
+    const keyboard = new Keyboard(toy.page);
+    await playScript(toy, keyboard, kScript);
+    await until(toy.page, 'the run ended', () => keytoy.state() === 'ended');
+    const trace = await toy.page.evaluate(() => keytoy.trace);
+    assert.deepEqual(trace, headless.trace);
+    // The console got the same lines.
+    assert.deepEqual(toy.logged.filter((line) => /^\d+ /.test(line)), headless.trace);
+
+    // What the script was written to reach.
+    const reads = trace.filter((line) => / read /.test(line)).map((l) => l.replace(/^\d+ /, ''));
+    for (const read of ['read 97', 'read 66', 'read 0 77', 'read 65', 'read 0 16', 'read 113'])
+      assert.ok(reads.includes(read), read);
+    assert.ok(!reads.includes('read 32'), 'the space in the first pause was thrown away');
+    assert.equal(trace[trace.length - 1].replace(/^\d+ /, ''), 'end 0 quit');
+    const seen = await toy.page.evaluate(() => seenKeys);
+    assert.ok(keyboard.trusted >= 20, 'most keys were the browser\'s own');
+    // Up to the quit key's press every key was kept from the browser; its three releases
+    // come after the end, when the keyboard is the browser's again.
+    const releases = seen.length - 3;
+    assert.ok(seen.slice(0, releases).every((key) => key.prevented),
+      'every key was kept from the browser while the toy ran');
+    assert.ok(seen.slice(releases).every((key) => !key.running && !key.prevented));
+    assert.equal(seen.filter((key) => key.trusted).length, keyboard.trusted);
+  } finally {
+    await context.close();
+  }
+});
+
+test('Ctrl+Break shows its two lines and ends after one more key', async () => {
+  const clock = '12:00:00.00';
+  const script = ['0.807 press ctrl+pause', '1.5 snap prompt', '2.003 press space'];
+  const headless = headlessRun(clock, script);
+  const context = await launch();
+  try {
+    const toy = await openToy(context, `?clock=${clock}&trace`);
+    const keyboard = new Keyboard(toy.page);
+    await playScript(toy, keyboard, script.slice(0, 1));
+    await runTo(toy, 1.5);
+    assert.equal(differingPixels(await canvasPicture(toy.page), headless.snap('prompt')), 0);
+    assert.equal(await toy.page.evaluate(() => keytoy.state()), 'running');
+    await playScript(toy, keyboard, script.slice(2));
+    await until(toy.page, 'the end screen', () => keytoy.state() === 'ended');
+    assert.deepEqual(await toy.page.evaluate(() => keytoy.trace), headless.trace);
+    assert.equal(headless.trace[headless.trace.length - 1].replace(/^\d+ /, ''), 'end 0 break');
+  } finally {
+    await context.close();
+  }
+});
+
+test('the sound starts on the first key, and only the quit key without NumLock ends the toy', async () => {
+  const clock = '12:00:41.00';
+  const context = await launch();
+  try {
+    const toy = await openToy(context, `?clock=${clock}`);
+    const page = toy.page;
+    const keyboard = new Keyboard(page);
+    await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
+    await runTo(toy, 1);  // the first scene has queued its tune
+    assert.equal(await page.evaluate(() => keytoy.soundState()), 'suspended');
+    assert.equal(await page.evaluate(() => keytoy.recordsSent()), 0);
+
+    await keyboard.press('space');
+    await until(page, 'the sound running', () => keytoy.soundState() === 'running');
+    await until(page, 'full screen', () => document.fullscreenElement !== null);
+    await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
+    await runTo(toy, 2);
+    // The worklet has every record the page sent it, and plays them.
+    const sent = await page.evaluate(() => keytoy.recordsSent());
+    assert.ok(sent > 0, 'records went to the worklet');
+    const report = await until(page, 'the worklet played the records', async (count) => {
+      const r = await keytoy.soundReport();
+      return r && r.records === count && r.peak > 0.1 ? r : null;
+    }, sent);
+    assert.equal(report.records, sent);
+
+    await keyboard.press('numlock');
+    await keyboard.press('ctrl+alt+q');
+    await runTo(toy, 3);
+    assert.equal(await page.evaluate(() => keytoy.state()), 'running', 'NumLock on: not the quit key');
+    await keyboard.press('numlock');
+    await keyboard.press('ctrl+alt+q');
+    await runTo(toy, 3.1);
+    await until(page, 'the end screen', () => keytoy.state() === 'ended');
+    assert.equal(await page.evaluate(() => document.getElementById('end').hidden), false);
+    await until(page, 'out of full screen', () => document.fullscreenElement === null);
+    assert.equal(await page.evaluate(() => keytoy.keyboardLocked()), false);
+    await until(page, 'the sound stopped', () => keytoy.soundState() === 'suspended');
+    // The keyboard is the browser's again.
+    const before = await page.evaluate(() => seenKeys.length);
+    await page.keyboard.press('KeyA');
+    const after = await page.evaluate((n) => seenKeys.slice(n), before);
+    assert.ok(after.length > 0 && after.every((key) => !key.prevented && !key.running));
+
+    // The end screen starts the toy again, at the same clock, with the sound on.
+    await page.click('#again');
+    await until(page, 'a new run', () => keytoy.state() === 'running');
+    const restarted = { page, start: await page.evaluate(() => keytoy.runStartMilliseconds()) };
+    const headless = headlessRun(clock, ['1.5 snap again']);
+    await runTo(restarted, 1.5);
+    assert.equal(differingPixels(await canvasPicture(page), headless.snap('again')), 0);
+    await until(page, 'the sound running again', () => keytoy.soundState() === 'running');
+  } finally {
+    await context.close();
+  }
+});
+
+test('once opened, the page starts again with no network', async () => {
+  const context = await launch();
+  try {
+    const page = context.pages()[0] || await context.newPage();
+    await page.goto(address + '?clock=12:00:41.00');
+    await until(page, 'the service worker in charge', () => navigator.serviceWorker.controller !== null);
+    stopServer();
+    await new Promise((resolve) => server.exitCode !== null ? resolve() : server.once('exit', resolve));
+    await context.setOffline(true);
+    await page.reload();
+    await until(page, 'the toy running offline',
+      () => window.keytoy && keytoy.state() === 'running' && keytoy.firstFrameMilliseconds !== null);
+    assert.equal(await page.evaluate(() => keytoy.soundState() !== 'none'), true,
+      'the worklet and its speaker came from the service worker too');
+  } finally {
+    await context.close();
+  }
+});
