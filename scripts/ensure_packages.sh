@@ -38,6 +38,9 @@ _keytoy_package_info() {
     git) echo "command:git git git" ;;
     dpkg-dev) echo "command:dpkg-shlibdeps dpkg-dev dpkg" ;;
     file) echo "command:file file file" ;;
+    libxext-dev) echo "pkg-config:xext libXext-devel libxext" ;;
+    libxtst-dev) echo "pkg-config:xtst libXtst-devel libxtst" ;;
+    libxdamage-dev) echo "pkg-config:xdamage libXdamage-devel libxdamage" ;;
     clang) echo "command:clang++ clang clang" ;;
     libclang-rt-14-dev) echo "libfuzzer compiler-rt compiler-rt" ;;
     emscripten) echo "command:em++ emscripten emscripten" ;;
@@ -192,6 +195,10 @@ ensure_packages() {
   # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
   # needs `file` to find the binaries to hand it.
   KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)
+  # ./bench.sh: a virtual X server and window manager to run the toy and the floor on,
+  # the X extensions its probe reads the screen and presses keys with, and Google
+  # Benchmark.
+  KEYTOY_BENCH_PACKAGES=(xvfb openbox libbenchmark-dev libxext-dev libxtst-dev libxdamage-dev)
   # The fuzzers need clang, and its libFuzzer and sanitizer libraries, which Debian ships
   # apart from the compiler.
   KEYTOY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
