@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure this machine has what keytoy's build, tests, packaging or fuzzers need.
-# Sourced by run.sh, test.sh, package.sh, web.sh and scripts/fuzz.sh, which name the Debian
-# packages they need from the lists at the end of this file:
+# Sourced by run.sh, test.sh, package.sh, web.sh, bench.sh and scripts/fuzz.sh, which
+# name the Debian packages they need from the lists at the end of this file:
 #   ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
 # On Debian it installs the missing ones with apt-get (through sudo when not root) and says
 # so in one line; a second run finds everything and prints nothing. A package counts as
