@@ -46,9 +46,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-say "building keytoy, the floor and the probe in $build/ (Release)"
-# Warnings stay warnings here, as in a parent's build: this build is measured, not vetted.
-if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEYTOY_BENCH=ON \
+say "building keytoy, the floor and the probe in $build/ (RelWithDebInfo, as ./run.sh builds)"
+# The build type ./run.sh and a parent's build use, so that what is measured is what
+# they run. Warnings stay warnings here: this build is measured, not vetted.
+if ! cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEYTOY_BENCH=ON \
   -DKEYTOY_TESTS=OFF -DKEYTOY_WERROR=OFF >"$work/build.log" 2>&1 ||
   ! ninja -C "$build" keytoy keytoy_bench keytoy_floor keytoy_bench_probe >>"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
@@ -165,7 +166,7 @@ timeout 300 "$build/keytoy_bench" --benchmark_filter='Quality|Render' --benchmar
 echo
 echo "keytoy beside the floor: $runs runs each, full screen $screen under Xvfb and openbox"
 echo "(large screen $large_screen), $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo |
-  head -n 1), SDL $(pkg-config --modversion sdl2), Release build in $build/"
+  head -n 1), SDL $(pkg-config --modversion sdl2), RelWithDebInfo build in $build/"
 echo "median (spread of the runs); latency pooled over every timed press"
 echo
 "$probe" report "$results"
