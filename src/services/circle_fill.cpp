@@ -184,10 +184,14 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
 
 // ---- Area fill --------------------------------------------------------------------
 
+// The fill reads and paints the screen's pixels a row at a time, straight in the array:
+// it is the toy's busiest drawing, and every pixel it looks at is on the screen.
 struct Fill {
   ColorIndex paint = 0;
   ColorIndex border = 0;
   PaintQueue& queue;
+  Screen& screen;
+  ColorIndex* row(int y) const { return screen.pixels.data() + y * kScreenWidth; }
 };
 
 void push(Fill& fill, const PendingRun& run) {
@@ -197,12 +201,18 @@ void push(Fill& fill, const PendingRun& run) {
 
 // Paints the maximal run of non-border pixels through (x, y); true if any pixel changed.
 bool paintRun(const Fill& fill, int x, int y, int& left, int& right) {
+  ColorIndex* pixels = fill.row(y);
   left = x;
-  while (left > 0 && pixelAt(left - 1, y) != fill.border) --left;
+  while (left > 0 && pixels[left - 1] != fill.border) --left;
   right = x;
-  while (right < kScreenWidth - 1 && pixelAt(right + 1, y) != fill.border) ++right;
+  while (right < kScreenWidth - 1 && pixels[right + 1] != fill.border) ++right;
   bool changed = false;
-  for (int i = left; i <= right; ++i) changed = setPixelIfOnScreen(i, y, fill.paint) || changed;
+  for (int i = left; i <= right; ++i) {
+    if (pixels[i] == fill.paint) continue;
+    pixels[i] = fill.paint;
+    changed = true;
+  }
+  if (changed) fill.screen.changed = true;
   return changed;
 }
 
@@ -212,7 +222,7 @@ void spreadInto(Fill& fill, int y, int from, int to, int direction, int parentLe
                 int parentRight) {
   if (y < 0 || y >= kScreenHeight) return;
   for (int x = from; x <= to; ++x) {
-    if (pixelAt(x, y) == fill.border) continue;
+    if (fill.row(y)[x] == fill.border) continue;
     int left = 0, right = 0;
     if (paintRun(fill, x, y, left, right)) {
       push(fill, PendingRun{static_cast<int16_t>(y), static_cast<int16_t>(left),
@@ -255,7 +265,8 @@ void paintArea(int16_t x, int16_t y, int paintColor, int borderColor) {
   PaintQueue& queue = machine().paintQueue;
   queue.count = 0;
   const ColorIndex paint = drawingColor(paintColor);
-  Fill fill{paint, borderColor == kDefaultColor ? paint : drawingColor(borderColor), queue};
+  Fill fill{paint, borderColor == kDefaultColor ? paint : drawingColor(borderColor), queue,
+            machine().screen};
   if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight && pixelAt(x, y) != fill.border) {
     int left = 0, right = 0;
     paintRun(fill, x, y, left, right);

@@ -4,10 +4,6 @@
 
 namespace keytoy {
 
-namespace {
-Machine* gInPlay = nullptr;
-}  // namespace
-
 Machine::Machine(Host& runHost) : host(runHost) {
   keyboard.flags = runHost.initialLockFlags() & kLockFlags;
   Console console = runHost.console();
@@ -15,16 +11,12 @@ Machine::Machine(Host& runHost) : host(runHost) {
   run.promptAtEnd = console.input && console.output;
 }
 
-Machine& machine() {
-  return *gInPlay;
-}
-
-MachineInPlay::MachineInPlay(Machine& inPlay) : previous_(gInPlay) {
-  gInPlay = &inPlay;
+MachineInPlay::MachineInPlay(Machine& inPlay) : previous_(gMachineInPlay) {
+  gMachineInPlay = &inPlay;
 }
 
 MachineInPlay::~MachineInPlay() {
-  gInPlay = previous_;
+  gMachineInPlay = previous_;
 }
 
 }  // namespace keytoy

@@ -38,8 +38,14 @@ struct Machine {
   SceneLoopState sceneLoop;
 };
 
+// The machine in play, set only by MachineInPlay. Seen here so that the services' many
+// small reads of their state cost no call.
+inline Machine* gMachineInPlay = nullptr;
+
 // The machine in play. Only valid while a MachineInPlay is alive.
-Machine& machine();
+inline Machine& machine() {
+  return *gMachineInPlay;
+}
 inline Host& host() {
   return machine().host;
 }
