@@ -25,6 +25,7 @@ _keytoy_package_info() {
     libsdl2-dev) echo "pkg-config:sdl2 SDL2-devel sdl2" ;;
     libpng-dev) echo "pkg-config:libpng libpng-devel libpng" ;;
     libx11-dev) echo "pkg-config:x11 libX11-devel libx11" ;;
+    libwayland-dev) echo "pkg-config:wayland-client wayland-devel wayland" ;;
     libgtest-dev) echo "pkg-config:gtest gtest-devel gtest" ;;
     libbenchmark-dev) echo "pkg-config:benchmark google-benchmark-devel benchmark" ;;
     xvfb) echo "command:Xvfb xorg-x11-server-Xvfb xorg-server-xvfb" ;;
@@ -189,7 +190,9 @@ ensure_packages() {
 # The lists, read by the scripts that source this file.
 # shellcheck disable=SC2034
 {
-  KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
+  # libwayland-dev for the look at a Wayland display before SDL starts on it.
+  KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
+    libwayland-dev)
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
     desktop-file-utils clang-format git)
   # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
