@@ -37,6 +37,13 @@ _keytoy_package_info() {
       ;;
     clang-format) echo "command:clang-format clang-tools-extra clang" ;;
     git) echo "command:git git git" ;;
+    sway) echo "command:sway sway sway" ;;
+    xwayland) echo "command:Xwayland xorg-x11-server-Xwayland xorg-xwayland" ;;
+    grim) echo "command:grim grim grim" ;;
+    jq) echo "command:jq jq jq" ;;
+    cage) echo "command:cage cage cage" ;;
+    weston) echo "command:weston weston weston" ;;
+    libxkbcommon-dev) echo "pkg-config:xkbcommon libxkbcommon-devel libxkbcommon" ;;
     dpkg-dev) echo "command:dpkg-shlibdeps dpkg-dev dpkg" ;;
     file) echo "command:file file file" ;;
     libxext-dev) echo "pkg-config:xext libXext-devel libxext" ;;
@@ -195,6 +202,10 @@ ensure_packages() {
     libwayland-dev)
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
     desktop-file-utils clang-format git)
+  # The Wayland tests: sway with Xwayland, the cage kiosk and weston's seatless headless
+  # back end as compositors, grim for their screens, jq to read sway's answers, and
+  # libxkbcommon-dev for the tests' own virtual keyboard.
+  KEYTOY_TEST_PACKAGES+=(sway xwayland grim jq cage weston libxkbcommon-dev)
   # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
   # needs `file` to find the binaries to hand it.
   KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)
