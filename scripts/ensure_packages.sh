@@ -15,7 +15,8 @@ set -euo pipefail
 
 # What each Debian package provides, as the check that finds it without dpkg, and its
 # names for dnf and pacman ("-" where none is known). A check is "command:NAME",
-# "pkg-config:MODULE", "c++" (any C++ compiler) or "libfuzzer" (clang links a fuzzer).
+# "pkg-config:MODULE", "file:PATH", "c++" (any C++ compiler) or "libfuzzer" (clang links
+# a fuzzer).
 _keytoy_package_info() {
   case "$1" in
     g++) echo "c++ gcc-c++ gcc" ;;
@@ -25,6 +26,7 @@ _keytoy_package_info() {
     libsdl2-dev) echo "pkg-config:sdl2 SDL2-devel sdl2" ;;
     libpng-dev) echo "pkg-config:libpng libpng-devel libpng" ;;
     libx11-dev) echo "pkg-config:x11 libX11-devel libx11" ;;
+    libwayland-dev) echo "pkg-config:wayland-client wayland-devel wayland" ;;
     libgtest-dev) echo "pkg-config:gtest gtest-devel gtest" ;;
     libbenchmark-dev) echo "pkg-config:benchmark google-benchmark-devel benchmark" ;;
     xvfb) echo "command:Xvfb xorg-x11-server-Xvfb xorg-server-xvfb" ;;
@@ -36,6 +38,18 @@ _keytoy_package_info() {
       ;;
     clang-format) echo "command:clang-format clang-tools-extra clang" ;;
     git) echo "command:git git git" ;;
+    sway) echo "command:sway sway sway" ;;
+    xwayland) echo "command:Xwayland xorg-x11-server-Xwayland xorg-xwayland" ;;
+    grim) echo "command:grim grim grim" ;;
+    jq) echo "command:jq jq jq" ;;
+    cage) echo "command:cage cage cage" ;;
+    weston) echo "command:weston weston weston" ;;
+    libxkbcommon-dev) echo "pkg-config:xkbcommon libxkbcommon-devel libxkbcommon" ;;
+    xserver-xorg-core) echo "command:Xorg xorg-x11-server-Xorg xorg-server" ;;
+    xserver-xorg-video-dummy)
+      echo "file:/usr/lib/xorg/modules/drivers/dummy_drv.so xorg-x11-drv-dummy xf86-video-dummy"
+      ;;
+    x11-xserver-utils) echo "command:xrandr xrandr xorg-xrandr" ;;
     dpkg-dev) echo "command:dpkg-shlibdeps dpkg-dev dpkg" ;;
     file) echo "command:file file file" ;;
     libxext-dev) echo "pkg-config:xext libXext-devel libxext" ;;
@@ -58,6 +72,7 @@ _keytoy_check() {
   case "$1" in
     command:*) command -v "${1#command:}" >/dev/null 2>&1 ;;
     pkg-config:*) pkg-config --exists "${1#pkg-config:}" >/dev/null 2>&1 ;;
+    file:*) [ -e "${1#file:}" ] ;;
     c++)
       local compiler
       for compiler in "${CXX:-}" c++ g++ clang++; do
@@ -87,6 +102,7 @@ _keytoy_check_label() {
   case "$1" in
     command:*) echo "${1#command:}" ;;
     pkg-config:*) echo "pkg-config module ${1#pkg-config:}" ;;
+    file:*) echo "${1#file:}" ;;
     c++) echo "a C++ compiler" ;;
     libfuzzer) echo "clang's libFuzzer and sanitizer libraries" ;;
   esac
@@ -189,9 +205,17 @@ ensure_packages() {
 # The lists, read by the scripts that source this file.
 # shellcheck disable=SC2034
 {
-  KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev)
+  # libwayland-dev for the look at a Wayland display before SDL starts on it.
+  KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
+    libwayland-dev)
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
     desktop-file-utils clang-format git)
+  # The Wayland tests: sway with Xwayland, the cage kiosk and weston's seatless headless
+  # back end as compositors, grim for their screens, jq to read sway's answers, and
+  # libxkbcommon-dev for the tests' own virtual keyboard.
+  KEYTOY_TEST_PACKAGES+=(sway xwayland grim jq cage weston libxkbcommon-dev)
+  # Two monitors under X: Xorg with the dummy driver, and xrandr to lay them out.
+  KEYTOY_TEST_PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
   # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
   # needs `file` to find the binaries to hand it.
   KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)

@@ -18,6 +18,7 @@
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
+#include "platform/sdl/wayland_probe.h"
 #include "platform/standard_input.h"
 
 namespace keytoy {
@@ -128,6 +129,11 @@ bool DesktopHost::open(std::string& error) {
     // A toy that iconified itself on a loss of focus would let go of its grabs and be
     // gone from the screen; it takes the focus back instead.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  }
+  std::string noDriver;
+  if (!chooseVideoDriver(!options_.window, noDriver)) {
+    error = "cannot open a display: " + noDriver;
+    return false;
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a display: ") + SDL_GetError();

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/sdl/window_start.h"
+
 namespace keytoy {
 
 namespace {
@@ -25,8 +27,9 @@ bool SdlVideo::open(bool window, std::string& error) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  WindowStart start = windowStart(!window, kWindowWidthPixels, kWindowHeightPixels);
   window_ = SDL_CreateWindow("keytoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWindowWidthPixels, kWindowHeightPixels, flags);
+                             start.widthPixels, start.heightPixels, flags | start.extraFlags);
   if (!window_) {
     error = SDL_GetError();
     return false;

@@ -59,11 +59,15 @@ std::string XSession::missingTools() {
 }
 
 XSession::XSession(int widthPixels, int heightPixels) {
-  // The server picks a free display number and tells it through file descriptor 3.
   std::string screen = std::to_string(widthPixels) + "x" + std::to_string(heightPixels) + "x24";
-  xvfb_ = std::make_unique<Child>(
-      "sh", std::vector<std::string>{"-c", "exec Xvfb -displayfd 3 -screen 0 " + screen +
-                                               " -nolisten tcp 3>" + dir_.file("display")});
+  start("Xvfb -screen 0 " + screen + " -nolisten tcp", "Xvfb");
+}
+
+void XSession::start(const std::string& serverCommand, const std::string& serverName) {
+  // The server picks a free display number and tells it through file descriptor 3.
+  server_ = std::make_unique<Child>(
+      "sh", std::vector<std::string>{
+                "-c", "exec " + serverCommand + " -displayfd 3 3>" + dir_.file("display")});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
   while (std::chrono::steady_clock::now() < deadline) {
     std::string number = readFile(dir_.file("display"));
@@ -74,12 +78,12 @@ XSession::XSession(int widthPixels, int heightPixels) {
     sleepMs(kPollMs);
   }
   if (display_.empty()) {
-    failure_ = "Xvfb did not start";
+    failure_ = serverName + " did not start";
     return;
   }
   connection_ = XOpenDisplay(display_.c_str());
   if (!connection_) {
-    failure_ = "cannot connect to Xvfb on " + display_;
+    failure_ = "cannot connect to " + serverName + " on " + display_;
     return;
   }
   // The window manager's own settings, not the user's.
@@ -132,7 +136,7 @@ XSession::~XSession() {
   if (connection_) XCloseDisplay(asDisplay(connection_));
   otherProgram_.reset();
   windowManager_.reset();
-  xvfb_.reset();
+  server_.reset();
 }
 
 bool XSession::up(std::string& why) const {
@@ -277,7 +281,7 @@ void XSession::endServer() {
   if (connection_) XCloseDisplay(asDisplay(connection_));
   connection_ = nullptr;
   otherProgram_.reset();
-  xvfb_.reset();
+  server_.reset();
   windowManager_.reset();
 }
 

@@ -17,6 +17,12 @@
 
 namespace keytoy {
 
+// Where a window is on the screen.
+struct WindowArea {
+  unsigned long window = 0;
+  int x = 0, y = 0, widthPixels = 0, heightPixels = 0;
+};
+
 class XSession {
  public:
   // An empty name means that what the session needs is missing (see missingTools()).
@@ -27,6 +33,11 @@ class XSession {
 
   // What this machine lacks for a session; empty when all is there.
   static std::string missingTools();
+  // A session of two monitors side by side, as Xorg's dummy driver makes them (the
+  // server runs as root): kLeftMonitor and kRightMonitor in two_monitors.h.
+  static std::unique_ptr<XSession> twoMonitors();
+  // What this machine lacks for two monitors; empty when all is there.
+  static std::string missingForTwoMonitors();
   // False, with the reason, when the server or the window manager did not come up.
   bool up(std::string& why) const;
 
@@ -41,6 +52,8 @@ class XSession {
                                   const std::vector<std::string>& moreEnvironment = {});
   // The shown window called keytoy; 0 when there is none.
   unsigned long toyWindow();
+  // Every shown window called keytoy (the toy's and its covers), with where it is.
+  std::vector<WindowArea> toyWindowAreas();
   // The window the window manager calls active; 0 when none.
   unsigned long activeWindow();
 
@@ -70,13 +83,16 @@ class XSession {
   void endServer();
 
  private:
+  XSession() = default;
+  // Starts the X server (its command line, without a display) and the window manager.
+  void start(const std::string& serverCommand, const std::string& serverName);
   bool pollScreen(bool (*check)(const RgbImage&, const void*), const void* context, int timeLimitMs,
                   RgbImage& last);
   bool windowManagerFramesWindows(std::chrono::steady_clock::time_point deadline);
 
   TempDir dir_;
   std::string display_;
-  std::unique_ptr<Child> xvfb_;
+  std::unique_ptr<Child> server_;
   std::unique_ptr<Child> windowManager_;
   std::unique_ptr<Child> otherProgram_;
   void* connection_ = nullptr;  // the test's own Display*

@@ -1,0 +1,107 @@
+// The full-screen toy on an X desktop of two monitors: SDL sees both, the toy fills the
+// one it opens on, and the other is covered so that nothing of the desktop shows there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "e2e/support/child.h"
+#include "e2e/support/headless_run.h"
+#include "e2e/support/two_monitors.h"
+#include "e2e/support/x_session.h"
+#include "platform/host.h"
+
+namespace keytoy {
+namespace {
+
+bool sameArea(const WindowArea& a, const WindowArea& b) {
+  return a.x == b.x && a.y == b.y && a.widthPixels == b.widthPixels &&
+         a.heightPixels == b.heightPixels;
+}
+
+std::string describe(const std::vector<WindowArea>& areas) {
+  std::string text;
+  for (const WindowArea& a : areas)
+    text += std::to_string(a.widthPixels) + "x" + std::to_string(a.heightPixels) + "+" +
+            std::to_string(a.x) + "+" + std::to_string(a.y) + " ";
+  return text.empty() ? "none" : text;
+}
+
+// The screen pixel at the centre of picture pixel (x, y)'s rectangle, with the picture
+// at 4:3 across the whole width of the left monitor and bars above and below.
+uint32_t leftPictureSample(const RgbImage& screen, int x, int y) {
+  int pictureHeight = kLeftMonitor.widthPixels * 3 / 4;
+  int top = (kLeftMonitor.heightPixels - pictureHeight) / 2;
+  int screenX = (2 * x + 1) * kLeftMonitor.widthPixels / (2 * kScreenWidth);
+  int screenY = top + (2 * y + 1) * pictureHeight / (2 * kScreenHeight);
+  return screen.at(screenX, screenY);
+}
+
+TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
+  if (std::string missing = XSession::missingForTwoMonitors(); !missing.empty())
+    GTEST_SKIP() << missing << " is needed";
+  std::unique_ptr<XSession> session = XSession::twoMonitors();
+  std::string why;
+  ASSERT_TRUE(session->up(why)) << why;
+
+  ProcessResult displays =
+      runProcess(KEYTOY_SDL_DISPLAYS, {}, std::nullopt, 20, session->environment());
+  ASSERT_EQ(displays.status, 0) << displays.err;
+  EXPECT_EQ(displays.out, "0 0 1280 1024\n1280 0 1024 768\n");
+
+  // The red face stands still after its first second; the headless run shows it then.
+  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
+  ASSERT_EQ(headless.process.status, 0) << headless.process.err;
+  RgbImage face = headless.snap("face");
+  ASSERT_EQ(face.width, kScreenWidth);
+
+  TempDir dir;
+  std::unique_ptr<Child> toy =
+      session->startToy({"--clock", "12:00:00.00"}, dir.file("stderr"), {"SDL_AUDIODRIVER=dummy"});
+  // The toy's window fills the left monitor, where SDL opens it, and has the focus.
+  std::vector<WindowArea> areas;
+  auto toyWindowOn = [&](const WindowArea& monitor) {
+    return std::find_if(areas.begin(), areas.end(),
+                        [&](const WindowArea& a) { return sameArea(a, monitor); });
+  };
+  for (int i = 0; i < 100; ++i) {
+    areas = session->toyWindowAreas();
+    if (toyWindowOn(kLeftMonitor) != areas.end()) break;
+    sleepMs(50);
+  }
+  auto toyWindow = toyWindowOn(kLeftMonitor);
+  ASSERT_NE(toyWindow, areas.end()) << describe(areas) << "; " << readFile(dir.file("stderr"));
+  unsigned long toyId = toyWindow->window;
+  for (int i = 0; i < 100 && session->activeWindow() != toyId; ++i) sleepMs(50);
+  EXPECT_EQ(session->activeWindow(), toyId);
+  RgbImage last;
+  int wrong = 0;
+  EXPECT_TRUE(session->waitForScreen(
+      [&](const RgbImage& screen) {
+        wrong = 0;
+        for (int y = 0; y < kScreenHeight; ++y)
+          for (int x = 0; x < kScreenWidth; ++x)
+            wrong += leftPictureSample(screen, x, y) != face.at(x, y);
+        return wrong == 0;
+      },
+      5000, last))
+      << wrong << " picture pixels differ";
+
+  // The right monitor shows one plain colour, the whole of it.
+  areas = session->toyWindowAreas();
+  if (toyWindowOn(kRightMonitor) == areas.end())
+    GTEST_SKIP() << "covering every other monitor is not there yet (windows: " << describe(areas)
+                 << ")";
+  RgbImage screen = session->screenshot();
+  ASSERT_GE(screen.width, kRightMonitor.x + kRightMonitor.widthPixels);
+  uint32_t cover = screen.at(kRightMonitor.x, kRightMonitor.y);
+  int other = 0;
+  for (int y = kRightMonitor.y; y < kRightMonitor.y + kRightMonitor.heightPixels; ++y)
+    for (int x = kRightMonitor.x; x < kRightMonitor.x + kRightMonitor.widthPixels; ++x)
+      other += screen.at(x, y) != cover;
+  EXPECT_EQ(other, 0) << "pixels of the right monitor differ from its cover's colour";
+  EXPECT_TRUE(toy->running());
+}
+
+}  // namespace
+}  // namespace keytoy

@@ -1,0 +1,352 @@
+// The toy under real Wayland compositors, headless: full screen under sway with keys
+// pressed as a keyboard presses them and the screen read back; as the one client of
+// the cage kiosk; and refused in one line where the compositor offers no seat.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "e2e/support/child.h"
+#include "e2e/support/headless_run.h"
+#include "e2e/support/wayland_session.h"
+#include "platform/host.h"
+
+namespace keytoy {
+namespace {
+
+// The output of the sessions: 16:9, so the 4:3 picture has bars left and right.
+constexpr int kOutputWidthPixels = 1280;
+constexpr int kOutputHeightPixels = 720;
+constexpr int kPictureWidthPixels = kOutputHeightPixels * 4 / 3;
+constexpr int kPictureLeftPixels = (kOutputWidthPixels - kPictureWidthPixels) / 2;
+
+constexpr uint32_t kBlack = 0x000000, kRed = 0xAA0000, kCyan = 0x00AAAA, kWhite = 0xFFFFFF;
+
+// The screen pixel at the centre of picture pixel (x, y)'s rectangle on an output at
+// the layout's left edge.
+uint32_t pictureSample(const RgbImage& screen, int x, int y) {
+  int screenX = kPictureLeftPixels + (2 * x + 1) * kPictureWidthPixels / (2 * kScreenWidth);
+  int screenY = (2 * y + 1) * kOutputHeightPixels / (2 * kScreenHeight);
+  return screen.at(screenX, screenY);
+}
+
+// Whether the screen shows the picture at 4:3 in the middle of the output, with bars of
+// its background colour at both sides; the first difference is left in first.
+bool showsPicture(const RgbImage& screen, const RgbImage& picture, std::string& first) {
+  first.clear();
+  if (screen.width < kOutputWidthPixels || screen.height < kOutputHeightPixels) {
+    first = "the screen is " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    return false;
+  }
+  auto differ = [&](const char* where, int x, int y, uint32_t got, uint32_t want) {
+    if (got == want || !first.empty()) return got == want;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s (%d, %d) is %06X, not %06X", where, x, y, got, want);
+    first = text;
+    return false;
+  };
+  uint32_t background = picture.at(0, 0);
+  bool same = true;
+  for (int y = 0; y < kOutputHeightPixels; ++y) {
+    for (int x = 0; x < kOutputWidthPixels; ++x) {
+      if (x >= kPictureLeftPixels && x < kPictureLeftPixels + kPictureWidthPixels) continue;
+      same &= differ("bar", x, y, screen.at(x, y), background);
+    }
+  }
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x)
+      same &= differ("picture", x, y, pictureSample(screen, x, y), picture.at(x, y));
+  return same;
+}
+
+// The red face of 12:00:00.00 stands still after its first second.
+RgbImage faceSnap() {
+  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
+  EXPECT_EQ(headless.process.status, 0) << headless.process.err;
+  return headless.snap("face");
+}
+
+class SwayLock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string missing = WaylandSession::missingTool({"sway", "swaymsg", "grim", "jq"});
+        !missing.empty())
+      GTEST_SKIP() << missing << " is needed";
+    if (std::string(KEYTOY_VIRTUAL_KEYBOARD).empty())
+      GTEST_SKIP() << "the virtual keyboard tool was not built (wayland-scanner and "
+                      "libxkbcommon-dev are needed)";
+    if (withXwayland()) {
+      // Xwayland lets in only the compositor's own user, as a desktop's programs are.
+      if (geteuid() == 0 && shell(std::string("setpriv --reuid=65534 --regid=65534 "
+                                              "--clear-groups test -x ") +
+                                  KEYTOY_BINARY) != 0)
+        GTEST_SKIP() << "the unprivileged user sway runs as cannot run " << KEYTOY_BINARY;
+      if (std::string missing = WaylandSession::missingTool({"Xwayland"}); !missing.empty())
+        GTEST_SKIP() << missing << " is needed";
+    }
+    startSession(withXwayland());
+  }
+
+  virtual bool withXwayland() const { return false; }
+
+  // A session whose keyboard is there before the toy starts, as a desktop's is: a
+  // keyboard that comes later is one whose lock states SDL 2.26 learns only from the
+  // lock keys pressed on it.
+  void startSession(bool withXwayland) {
+    session_ = WaylandSession::sway(kOutputWidthPixels, kOutputHeightPixels, withXwayland);
+    std::string why;
+    ASSERT_TRUE(session_->up(why)) << why;
+    ASSERT_TRUE(session_->keys("")) << "the virtual keyboard did not start";
+  }
+
+  // Starts the toy and waits until sway shows its window focused, full screen or not.
+  std::unique_ptr<Child> startToy(std::vector<std::string> args, SwayWindow& window,
+                                  bool asCompositorUser = false) {
+    bool fullScreen = std::find(args.begin(), args.end(), "--window") == args.end();
+    std::unique_ptr<Child> toy = session_->startToy(args, dir_.file("stderr"), asCompositorUser);
+    shown_ = session_->waitForToyWindow(fullScreen, 10000, window);
+    return toy;
+  }
+
+  // Presses the chords of sway's two bindings at whatever has the focus, and tells
+  // which of the bindings fired: Alt+Tab, Super+Return.
+  std::pair<bool, bool> pressBoundChords() {
+    EXPECT_TRUE(session_->keys("alt+Tab super+Return"));
+    // A binding runs its command in the background: give it the time to leave its file.
+    bool altTab = false, superReturn = false;
+    for (int i = 0; i < 25 && !(altTab && superReturn); ++i) {
+      sleepMs(40);
+      altTab |= session_->bindingFired("alt-tab");
+      superReturn |= session_->bindingFired("super-return");
+    }
+    return {altTab, superReturn};
+  }
+  std::string toyStderr() { return readFile(dir_.file("stderr")); }
+  // What sway shows of the toy, for a failure's message.
+  std::string toyWindowsSeen() {
+    std::string seen;
+    for (const SwayWindow& w : session_->toyWindows())
+      seen += w.output + " " + std::to_string(w.widthPixels) + "x" +
+              std::to_string(w.heightPixels) + (w.fullScreen ? " full screen" : "") +
+              (w.focused ? " focused" : "") + " " + w.shell + "; ";
+    return seen.empty() ? "no window of the toy; " : seen;
+  }
+
+  // The picture's box and background, as the scenes of the box family draw them.
+  bool showsBox(uint32_t boxRgb, uint32_t backgroundRgb) {
+    RgbImage last;
+    return session_->waitForScreen(
+        [&](const RgbImage& s) {
+          return pictureSample(s, 160, 100) == boxRgb && pictureSample(s, 10, 10) == backgroundRgb;
+        },
+        5000, last);
+  }
+
+  std::unique_ptr<WaylandSession> session_;
+  TempDir dir_;
+  bool shown_ = false;
+};
+
+TEST_F(SwayLock, FullScreenFocusedWithTheScreenSaverHeldAndTheHeadlessPicture) {
+  RgbImage face = faceSnap();
+  ASSERT_EQ(face.width, kScreenWidth);
+  SwayWindow window;
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"}, window);
+  ASSERT_TRUE(shown_) << "no focused full-screen window; " << toyStderr();
+  EXPECT_EQ(window.output, "HEADLESS-1");
+  EXPECT_EQ(window.x, 0);
+  EXPECT_EQ(window.y, 0);
+  EXPECT_EQ(window.widthPixels, kOutputWidthPixels);
+  EXPECT_EQ(window.heightPixels, kOutputHeightPixels);
+  EXPECT_TRUE(window.idleInhibited) << "the screen saver may still start";
+
+  std::string first;
+  RgbImage last;
+  EXPECT_TRUE(session_->waitForScreen(
+      [&](const RgbImage& screen) { return showsPicture(screen, face, first); }, 5000, last))
+      << first << "; " << toyStderr();
+  EXPECT_TRUE(toy->running());
+}
+
+TEST_F(SwayLock, KeysAdvanceTheScenesButNotDuringAPause) {
+  // The boxes scene: a cyan square on red; a press turns it red on black and pauses
+  // half a second, throwing presses away; the next press after it flashes the screen.
+  SwayWindow window;
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:01.00"}, window);
+  ASSERT_TRUE(shown_) << toyStderr();
+  ASSERT_TRUE(showsBox(kCyan, kRed)) << toyStderr();
+  sleepMs(700);                        // the scene's first pause is over
+  ASSERT_TRUE(session_->keys("a b"));  // b comes 60 ms after a, inside the pause a starts
+  ASSERT_TRUE(showsBox(kRed, kBlack));
+  RgbImage last;
+  auto flashing = [](const RgbImage& screen) { return pictureSample(screen, 10, 10) == kWhite; };
+  EXPECT_FALSE(session_->waitForScreen(flashing, 1200, last)) << "b was not thrown away";
+  ASSERT_TRUE(session_->keys("c"));
+  EXPECT_TRUE(session_->waitForScreen(flashing, 3000, last)) << "c did not advance the scene";
+  EXPECT_TRUE(toy->running());
+}
+
+// sway's own bindings for Alt+Tab and Super+Return: full screen, the toy asks sway to
+// pass every shortcut on to it; in a window it asks nothing, and they fire, which also
+// shows that the keys reach sway as its bindings expect them.
+TEST_F(SwayLock, CompositorShortcutsReachTheToyFullScreenAndTheCompositorInAWindow) {
+  struct Case {
+    bool inWindow;
+    bool bindingsFire;
+  };
+  for (Case c : {Case{false, false}, Case{true, true}}) {
+    std::vector<std::string> args = {"--clock", "12:00:41.00"};
+    if (c.inWindow) args.push_back("--window");
+    SwayWindow window;
+    std::unique_ptr<Child> toy = startToy(args, window);
+    ASSERT_TRUE(shown_) << (c.inWindow ? "in a window" : "full screen") << "; " << toyStderr();
+    auto [altTab, superReturn] = pressBoundChords();
+    const char* mode = c.inWindow ? "in a window" : "full screen";
+    EXPECT_EQ(altTab, c.bindingsFire) << "Alt+Tab " << mode;
+    EXPECT_EQ(superReturn, c.bindingsFire) << "Super+Return " << mode;
+    EXPECT_TRUE(toy->running()) << mode;
+    if (!c.inWindow) {
+      SwayWindow after;
+      EXPECT_TRUE(session_->waitForToyWindow(true, 0, after))
+          << "the toy lost full screen or focus";
+    }
+  }
+}
+
+// A desktop's sway runs Xwayland as well, and SDL 2.26 takes X11 first where it can,
+// where sway keeps its shortcuts whatever the toy grabs. The toy takes the Wayland way.
+class SwayWithXwayland : public SwayLock {
+ protected:
+  bool withXwayland() const override { return true; }
+};
+
+TEST_F(SwayWithXwayland, TheToyStillTakesTheShortcuts) {
+  SwayWindow window;
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"}, window, true);
+  ASSERT_TRUE(shown_) << toyWindowsSeen() << toyStderr();
+  EXPECT_EQ(window.shell, "xdg_shell");
+  auto [altTab, superReturn] = pressBoundChords();
+  EXPECT_FALSE(altTab);
+  EXPECT_FALSE(superReturn);
+  EXPECT_TRUE(toy->running());
+}
+
+TEST_F(SwayLock, CtrlAltQEndsItDuringATuneButNotWithNumLockOn) {
+  // The star scene plays a six-second tune from the start.
+  SwayWindow window;
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"}, window);
+  ASSERT_TRUE(shown_) << toyStderr();
+  sleepMs(1000);
+  ASSERT_TRUE(session_->keys("Num_Lock ctrl+alt+q"));
+  sleepMs(500);
+  ASSERT_TRUE(toy->running()) << "Ctrl+Alt+Q with NumLock on must be an ordinary press";
+  ASSERT_TRUE(session_->keys("Num_Lock ctrl+alt+q"));
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(toyStderr(), "");
+}
+
+TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
+  session_->swaymsg("create_output");
+  std::vector<SwayOutput> outputs = session_->outputs();
+  ASSERT_EQ(outputs.size(), 2u) << session_->swaymsg("-t get_outputs");
+
+  // SDL finds the same two displays, where sway put them.
+  ProcessResult displays = runProcess(KEYTOY_SDL_DISPLAYS, {}, std::nullopt, 20,
+                                      session_->environment({"SDL_VIDEODRIVER=wayland"}));
+  ASSERT_EQ(displays.status, 0) << displays.err;
+  std::vector<std::string> seen, expected;
+  std::stringstream lines(displays.out);
+  for (std::string line; std::getline(lines, line);) seen.push_back(line);
+  for (const SwayOutput& o : outputs)
+    expected.push_back(std::to_string(o.x) + " " + std::to_string(o.y) + " " +
+                       std::to_string(o.widthPixels) + " " + std::to_string(o.heightPixels));
+  std::sort(seen.begin(), seen.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+
+  // The toy's window lands on the focused output and fills it.
+  RgbImage face = faceSnap();
+  SwayWindow window;
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"}, window);
+  ASSERT_TRUE(shown_) << toyStderr();
+  EXPECT_EQ(window.output, "HEADLESS-1");
+  EXPECT_EQ(window.widthPixels, kOutputWidthPixels);
+  EXPECT_EQ(window.heightPixels, kOutputHeightPixels);
+  std::string first;
+  RgbImage last;
+  EXPECT_TRUE(session_->waitForScreen(
+      [&](const RgbImage& screen) { return showsPicture(screen, face, first); }, 5000, last,
+      window.output))
+      << first;
+
+  // Every other output is covered, full screen, with one plain colour: nothing of the
+  // desktop shows beside the toy.
+  std::vector<SwayWindow> others;
+  for (const SwayWindow& w : session_->toyWindows())
+    if (w.output != window.output) others.push_back(w);
+  if (others.empty()) GTEST_SKIP() << "covering every other monitor is not there yet";
+  for (const SwayWindow& other : others) {
+    EXPECT_TRUE(other.fullScreen) << other.output;
+    RgbImage screen = session_->screenshot(other.output);
+    ASSERT_GT(screen.width, 0) << other.output;
+    EXPECT_EQ(countColor(screen, screen.at(0, 0)), screen.width * screen.height) << other.output;
+  }
+}
+
+// cage runs one program and makes its window fill the screen, whether the program asks
+// for full screen or not. It scans a client's buffer that covers its whole output
+// straight out, and on the headless back end grim then reads black; an output turned
+// half round is composed instead, so grim sees what cage shows.
+TEST(CageKiosk, TheToyFillsTheOutputWithTheHeadlessPicture) {
+  if (std::string missing = WaylandSession::missingTool({"cage", "grim", "setpriv"});
+      !missing.empty())
+    GTEST_SKIP() << missing << " is needed";
+  // cage gives up root, so its client, the toy, runs as the unprivileged user.
+  if (geteuid() == 0 && shell(std::string("setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                          "test -x ") +
+                              KEYTOY_BINARY) != 0)
+    GTEST_SKIP() << "the unprivileged user cage runs as cannot run " << KEYTOY_BINARY;
+  RgbImage face = faceSnap();
+  ASSERT_EQ(face.width, kScreenWidth);
+  for (const char* mode : {"", "--window"}) {
+    std::vector<std::string> toy = {KEYTOY_BINARY, "--clock", "12:00:00.00"};
+    if (*mode) toy.push_back(mode);
+    std::unique_ptr<WaylandSession> session = WaylandSession::cage({"-r", "-r"}, toy);
+    std::string why;
+    ASSERT_TRUE(session->up(why)) << why;
+    std::string first;
+    RgbImage last;
+    EXPECT_TRUE(session->waitForScreen(
+        [&](const RgbImage& screen) { return showsPicture(screen, face, first); }, 8000, last))
+        << mode << ": " << first << "; " << session->log();
+    EXPECT_TRUE(session->running()) << mode << ": " << session->log();
+  }
+}
+
+// weston's headless back end has no seat: no keyboard can ever reach a program there.
+TEST(WaylandWithoutSeat, TheToySaysSoInOneLineAndExitsWithOne) {
+  if (std::string missing = WaylandSession::missingTool({"weston"}); !missing.empty())
+    GTEST_SKIP() << missing << " is needed";
+  std::unique_ptr<WaylandSession> session = WaylandSession::westonWithoutSeat();
+  std::string why;
+  ASSERT_TRUE(session->up(why)) << why;
+  for (const char* mode : {"", "--window"}) {
+    std::vector<std::string> args;
+    if (*mode) args.push_back(mode);
+    ProcessResult run = runProcess(KEYTOY_BINARY, args, std::nullopt, 20,
+                                   session->environment({"SDL_AUDIODRIVER=dummy"}));
+    EXPECT_EQ(run.status, 1) << mode;
+    EXPECT_EQ(run.err,
+              "keytoy: cannot open a display: the Wayland display has no seat, so no keyboard "
+              "can reach the toy\n")
+        << mode;
+  }
+}
+
+}  // namespace
+}  // namespace keytoy
