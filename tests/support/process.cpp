@@ -34,7 +34,13 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     dup2(outPipe[1], STDOUT_FILENO);
     dup2(errPipe[1], STDERR_FILENO);
     for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-    for (const std::string& assignment : extraEnvironment) putenv(strdup(assignment.c_str()));
+    for (const std::string& assignment : extraEnvironment) {
+      if (assignment.find('=') == std::string::npos) {
+        unsetenv(assignment.c_str());
+      } else {
+        putenv(strdup(assignment.c_str()));
+      }
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -18,7 +18,9 @@ struct ProcessResult {
 enum class InputPipe { Closed, KeptOpen };
 
 // Standard input is /dev/null unless input is given, which is then piped in; a pipe kept
-// open sends nothing more and ends only when the program has ended.
+// open sends nothing more and ends only when the program has ended. The environment
+// entries are added to the test's own; an entry without '=' removes the variable of
+// that name.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::optional<std::string>& input = std::nullopt,
                          int timeLimitSeconds = 60,

@@ -15,7 +15,8 @@ extern char** environ;
 namespace keytoy {
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
-             const std::vector<std::string>& environment, const std::string& stderrPath) {
+             const std::vector<std::string>& environment, const std::string& stderrPath,
+             const std::vector<int>& closed) {
   pid_ = fork();
   if (pid_ != 0) return;
   int null = open("/dev/null", O_RDWR);
@@ -24,7 +25,14 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
   int err =
       stderrPath.empty() ? null : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(err, STDERR_FILENO);
-  for (const std::string& assignment : environment) putenv(strdup(assignment.c_str()));
+  for (int fd : closed) close(fd);
+  for (const std::string& assignment : environment) {
+    if (assignment.find('=') == std::string::npos) {
+      unsetenv(assignment.c_str());
+    } else {
+      putenv(strdup(assignment.c_str()));
+    }
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

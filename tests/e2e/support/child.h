@@ -11,8 +11,12 @@ namespace keytoy {
 
 class Child {
  public:
+  // The environment entries are added to the test's own; an entry without '=' removes
+  // the variable of that name. The descriptors in closed (0, 1 or 2) start closed in the
+  // program, as a launcher that closed them would leave them.
   Child(const std::string& program, const std::vector<std::string>& args,
-        const std::vector<std::string>& environment = {}, const std::string& stderrPath = "");
+        const std::vector<std::string>& environment = {}, const std::string& stderrPath = "",
+        const std::vector<int>& closed = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -22,6 +26,7 @@ class Child {
   // or -1 when a signal ended it.
   bool waitForExit(int timeLimitMs, int& status);
   bool running();
+  pid_t pid() const { return pid_; }
   // Sends the signal to the program if it is still running.
   void sendSignal(int signal);
   void stop();

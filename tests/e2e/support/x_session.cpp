@@ -1,8 +1,10 @@
 #include "e2e/support/x_session.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -154,8 +156,10 @@ std::vector<std::string> XSession::environment(const std::vector<std::string>& m
 
 std::unique_ptr<Child> XSession::startToy(const std::vector<std::string>& args,
                                           const std::string& stderrPath,
-                                          const std::vector<std::string>& moreEnvironment) {
-  auto toy = std::make_unique<Child>(KEYTOY_BINARY, args, environment(moreEnvironment), stderrPath);
+                                          const std::vector<std::string>& moreEnvironment,
+                                          const std::vector<int>& closedDescriptors) {
+  auto toy = std::make_unique<Child>(KEYTOY_BINARY, args, environment(moreEnvironment), stderrPath,
+                                     closedDescriptors);
   shell("DISPLAY=" + display_ +
         " timeout 10 xdotool search --sync --onlyvisible --name '^keytoy$'" + " >/dev/null 2>&1");
   return toy;
@@ -260,6 +264,63 @@ void XSession::movePointer(int x, int y, int& atX, int& atY) {
                 &windowY, &mask);
 }
 
+XSession::Lights XSession::lights() {
+  Display* display = asDisplay(connection_);
+  auto lit = [display](const char* name) {
+    Bool on = False;
+    XkbGetNamedIndicator(display, XInternAtom(display, name, False), nullptr, &on, nullptr,
+                         nullptr);
+    return on == True;
+  };
+  return Lights{lit("Num Lock"), lit("Caps Lock")};
+}
+
+void XSession::setLocks(const Lights& lights) {
+  Display* display = asDisplay(connection_);
+  unsigned numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
+  unsigned affected = numLock | LockMask;
+  unsigned values = (lights.numLock ? numLock : 0) | (lights.capsLock ? LockMask : 0);
+  XkbLockModifiers(display, XkbUseCoreKbd, affected, values);
+  XSync(display, False);
+}
+
+XSession::Placement XSession::placement(unsigned long window) {
+  Display* display = asDisplay(connection_);
+  XWindowAttributes attributes{};
+  Placement where;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return where;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &where.x, &where.y,
+                        &child);
+  where.viewable = attributes.map_state == IsViewable;
+  where.width = attributes.width;
+  where.height = attributes.height;
+  return where;
+}
+
+void XSession::showKeyCatcher() {
+  Display* display = asDisplay(connection_);
+  keyCatcher_ =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 300, 200, 0, 0, 0xFFFFFF);
+  XStoreName(display, keyCatcher_, "key catcher");
+  XSelectInput(display, keyCatcher_, KeyPressMask | KeyReleaseMask);
+  XMapWindow(display, keyCatcher_);
+  XSync(display, False);
+}
+
+int XSession::keysCaught() {
+  Display* display = asDisplay(connection_);
+  XSync(display, False);
+  XEvent event;
+  while (XCheckWindowEvent(display, keyCatcher_, KeyPressMask | KeyReleaseMask, &event))
+    ++keysCaught_;
+  return keysCaught_;
+}
+
+void XSession::endWindowManager() {
+  windowManager_.reset();
+}
+
 void XSessionTest::SetUp() {
   if (std::string missing = XSession::missingTools(); !missing.empty())
     GTEST_SKIP() << missing << " is needed";
@@ -269,12 +330,22 @@ void XSessionTest::SetUp() {
 }
 
 std::unique_ptr<Child> XSessionTest::startToy(const std::vector<std::string>& args,
-                                              const std::string& audioDriver) {
-  return session_->startToy(args, dir_.file("stderr"), {"SDL_AUDIODRIVER=" + audioDriver});
+                                              const std::string& audioDriver,
+                                              std::vector<std::string> moreEnvironment,
+                                              const std::vector<int>& closedDescriptors) {
+  moreEnvironment.push_back(audioDriver.empty() ? "SDL_AUDIODRIVER"
+                                                : "SDL_AUDIODRIVER=" + audioDriver);
+  return session_->startToy(args, dir_.file("stderr"), moreEnvironment, closedDescriptors);
 }
 
 std::string XSessionTest::toyStderr() const {
   return readFile(dir_.file("stderr"));
+}
+
+void XSessionTest::turnLightsOff() {
+  XSession::Lights lit = session_->lights();
+  if (lit.numLock) session_->keys("Num_Lock");
+  if (lit.capsLock) session_->keys("Caps_Lock");
 }
 
 void XSession::endServer() {

@@ -49,7 +49,8 @@ class XSession {
   // Starts the toy with stderr into the given file and waits until its window is shown.
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
                                   const std::string& stderrPath,
-                                  const std::vector<std::string>& moreEnvironment = {});
+                                  const std::vector<std::string>& moreEnvironment = {},
+                                  const std::vector<int>& closedDescriptors = {});
   // The shown window called keytoy; 0 when there is none.
   unsigned long toyWindow();
   // Every shown window called keytoy (the toy's and its covers), with where it is.
@@ -79,6 +80,29 @@ class XSession {
   // Where the pointer is, after moving it to (x, y).
   void movePointer(int x, int y, int& atX, int& atY);
 
+  // The keyboard's NumLock and CapsLock lights.
+  struct Lights {
+    bool numLock = false;
+    bool capsLock = false;
+  };
+  Lights lights();
+  // As another program does (a NumLock setter at login): sets the locks without a key.
+  void setLocks(const Lights& lights);
+
+  // Where a window is on the screen, and whether it is shown.
+  struct Placement {
+    bool viewable = false;
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Placement placement(unsigned long window);
+
+  // A window of the test's own that counts the keys that reach it; it is shown where
+  // the window manager puts it and would get the focus from a toy that let it go.
+  void showKeyCatcher();
+  int keysCaught();
+
+  // Ends the window manager, as a crash or a restart of it does.
+  void endWindowManager();
   // Ends the X server, as the end of the desktop session does.
   void endServer();
 
@@ -96,6 +120,8 @@ class XSession {
   std::unique_ptr<Child> windowManager_;
   std::unique_ptr<Child> otherProgram_;
   void* connection_ = nullptr;  // the test's own Display*
+  unsigned long keyCatcher_ = 0;
+  int keysCaught_ = 0;
   std::string failure_;
 };
 
@@ -125,11 +151,27 @@ constexpr int kSessionHeightPixels = 1024;
 class XSessionTest : public ::testing::Test {
  protected:
   void SetUp() override;
-  // Starts the toy with the given audio driver and waits until its window is shown; its
-  // stderr is kept for toyStderr().
+  // Starts the toy with the given audio driver (none: SDL tries every driver it has) and
+  // waits until its window is shown; its stderr is kept for toyStderr(). The environment
+  // and the closed descriptors are as XSession::startToy takes them.
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
-                                  const std::string& audioDriver = "dummy");
+                                  const std::string& audioDriver = "dummy",
+                                  std::vector<std::string> moreEnvironment = {},
+                                  const std::vector<int>& closedDescriptors = {});
   std::string toyStderr() const;
+  // Presses the lock keys whose lights are on, as an adult does before the quit key.
+  void turnLightsOff();
+
+  // Polls the check until it holds or the time limit passes.
+  template <typename Check>
+  static bool eventually(Check check, int timeLimitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+    for (;;) {
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      sleepMs(50);
+    }
+  }
 
   std::unique_ptr<XSession> session_;
   TempDir dir_;
