@@ -13,6 +13,7 @@
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/input_lock.h"
+#include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keymap.h"
@@ -67,6 +68,9 @@ class DesktopHost final : public Host {
   // Handles what SDL has queued; true when something the program waits for came.
   bool pumpEvents();
   bool handleEvent(const SDL_Event& event);
+  // Gives the key events made of an SDL key event the lock states the keyboard showed
+  // just before it: the X server's where there is one, else SDL's.
+  void stampLocks(const SDL_KeyboardEvent& key);
   void requestEnd(EndReason reason);
   void soundDeviceLost();
   void release();
@@ -80,6 +84,7 @@ class DesktopHost final : public Host {
   MonitorCovers covers_;
   SdlAudio audio_;
   InputLock inputLock_;
+  LockLights lockLights_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
   StandardInput input_;
   KeyTranslator keys_;
@@ -101,16 +106,16 @@ uint8_t lockFlagsOf(unsigned mods) {
   return flags;
 }
 
-// Gives each key event the lock states the keyboard showed before it. SDL follows the
-// window system's lock states and has already toggled a lock key's own state when its
-// press arrives, so for that press the state before is the other one.
-void stampLocks(const SDL_KeyboardEvent& key, std::vector<KeyEvent>& events) {
+// The lock states SDL keeps, as they stood before the key. SDL has already toggled a
+// lock key's own state when its press arrives, so for that press the state before is
+// the other one.
+uint8_t sdlLocksBefore(const SDL_KeyboardEvent& key) {
   uint8_t locks = lockFlagsOf(key.keysym.mod);
   if (key.type == SDL_KEYDOWN && key.repeat == 0) {
     if (key.keysym.scancode == SDL_SCANCODE_NUMLOCKCLEAR) locks ^= kFlagNumLock;
     if (key.keysym.scancode == SDL_SCANCODE_CAPSLOCK) locks ^= kFlagCapsLock;
   }
-  for (KeyEvent& event : events) event.lockFlags = locks;
+  return locks;
 }
 
 // The host whose sound a lost display connection silences; there is one at a time.
@@ -172,6 +177,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
+  lockLights_.attach(video_.window());
   if (!audio_.open(options_.volumePercent, reason)) message("sound is off: " + reason);
   if (!options_.window) {
     covers_.cover(video_.window());
@@ -194,6 +200,7 @@ void DesktopHost::displayConnectionLost() {
 
 void DesktopHost::release() {
   inputLock_.release();
+  lockLights_.detach();
   if (liveHost == this) {
     onDisplayConnectionLost(nullptr);
     liveHost = nullptr;
@@ -236,6 +243,7 @@ bool DesktopHost::nextInput(HostInput& input) {
 }
 
 uint8_t DesktopHost::initialLockFlags() {
+  if (std::optional<uint8_t> locks = lockLights_.now()) return *locks;
   // SDL learns the lock states from the window system's first events.
   pumpEvents();
   return lockFlagsOf(SDL_GetModState());
@@ -255,6 +263,7 @@ bool DesktopHost::pumpEvents() {
 
 bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
+  lockLights_.see(event);
   if (event.type == wakeEventType_) {
     if (!endSignals_.requested()) return false;
     requestEnd(EndReason::Signal);
@@ -301,11 +310,11 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
       keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
                     translated_);
-      stampLocks(event.key, translated_);
+      stampLocks(event.key);
       break;
     case SDL_KEYUP:
       keys_.keyUp(event.key.keysym.scancode, translated_);
-      stampLocks(event.key, translated_);
+      stampLocks(event.key);
       break;
     case SDL_DISPLAYEVENT:
       // A monitor came or went, or turned: cover the ones beside the toy as they are now.
@@ -320,6 +329,11 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
   }
   keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());
   return !translated_.empty();
+}
+
+void DesktopHost::stampLocks(const SDL_KeyboardEvent& key) {
+  uint8_t locks = lockLights_.forKey().value_or(sdlLocksBefore(key));
+  for (KeyEvent& event : translated_) event.lockFlags = locks;
 }
 
 void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {

@@ -1,0 +1,72 @@
+#include "platform/sdl/lock_lights.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include "platform/scan_codes.h"
+
+namespace keytoy {
+
+void LockLights::attach(SDL_Window* window) {
+  detach();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  auto* display = info.info.x11.display;
+  display_ = display;
+  // CapsLock is always the Lock modifier; NumLock is whichever modifier the server's
+  // key map gives the NumLock key, usually Mod2.
+  numLockModifier_ = XkbKeysymToModifiers(display, XK_Num_Lock);
+  // The window system's own events are how the X key events reach the toy.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void LockLights::detach() {
+  if (display_) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  display_ = nullptr;
+  keyModifiers_.reset();
+}
+
+void LockLights::see(const SDL_Event& event) {
+  if (!display_ || event.type != SDL_SYSWMEVENT) return;
+  const SDL_SysWMmsg* message = event.syswm.msg;
+  if (!message || message->subsystem != SDL_SYSWM_X11) return;
+  const XEvent& xevent = message->msg.x11.event;
+  // Any other event in between means that the next SDL key event is not made of this
+  // one: SDL makes key events of its own when the window gets the focus back.
+  if (xevent.type == KeyPress || xevent.type == KeyRelease) {
+    keyModifiers_ = xevent.xkey.state;
+  } else {
+    keyModifiers_.reset();
+  }
+}
+
+std::optional<uint8_t> LockLights::forKey() {
+  if (!display_) return std::nullopt;
+  if (!keyModifiers_) return now();
+  unsigned modifiers = *keyModifiers_;
+  keyModifiers_.reset();
+  return flagsOfModifiers(modifiers);
+}
+
+std::optional<uint8_t> LockLights::now() const {
+  if (!display_) return std::nullopt;
+  auto* display = static_cast<Display*>(display_);
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned modifiers = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
+                &modifiers);
+  return flagsOfModifiers(modifiers);
+}
+
+uint8_t LockLights::flagsOfModifiers(unsigned modifiers) const {
+  uint8_t flags = 0;
+  if (modifiers & LockMask) flags |= kFlagCapsLock;
+  if (numLockModifier_ != 0 && (modifiers & numLockModifier_)) flags |= kFlagNumLock;
+  return flags;
+}
+
+}  // namespace keytoy

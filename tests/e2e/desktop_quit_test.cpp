@@ -1,0 +1,100 @@
+// The adult's way out of the full-screen toy, on a virtual desktop with a window
+// manager: Ctrl+Alt+Q goes by the lock lights as the adult sees them, whatever turned
+// them on and off, and keeps working whatever a child or another program did.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child.h"
+#include "e2e/support/x_session.h"
+
+namespace keytoy {
+namespace {
+
+constexpr int kExitLimitMs = 5000;
+
+using DesktopQuit = XSessionTest;
+
+TEST_F(DesktopQuit, CtrlAltQGoesByTheLightsWhateverTurnedThemOnAndOff) {
+  // Each step is keys pressed at the toy, or "num" or "caps": that lock set on by
+  // another program, with no key.
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    bool quits;  // the lights are off at the quit key
+  };
+  const Case cases[] = {
+      {"the pause's NumLock, turned off after it", {"ctrl+Num_Lock", "space", "Num_Lock"}, true},
+      {"CapsLock pressed in a pause, turned off after it",
+       {"Pause", "Caps_Lock", "space", "Caps_Lock"},
+       true},
+      {"NumLock set by another program, turned off by its key", {"num", "Num_Lock"}, true},
+      {"CapsLock set by another program, turned off by its key", {"caps", "Caps_Lock"}, true},
+      {"NumLock set by another program", {"num"}, false},
+      {"CapsLock set by another program", {"caps"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    session_->setLocks({false, false});
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    for (const std::string& step : c.steps) {
+      if (step == "num" || step == "caps") {
+        session_->setLocks({step == "num", step == "caps"});
+      } else {
+        session_->keys(step);
+      }
+      sleepMs(150);
+    }
+    // The scene a press started has ended, and the toy waits for a key.
+    if (c.steps.size() > 2) sleepMs(1200);
+    XSession::Lights lit = session_->lights();
+    ASSERT_EQ(lit.numLock || lit.capsLock, !c.quits);
+    session_->keys("ctrl+alt+q");
+    int status = -1;
+    bool ended = toy->waitForExit(c.quits ? kExitLimitMs : 1000, status);
+    EXPECT_EQ(ended, c.quits);
+    if (ended) {
+      EXPECT_EQ(status, 0);
+    }
+    toy->stop();
+  }
+  EXPECT_EQ(toyStderr(), "");
+}
+
+// Rounds of a child's mash of the lock keys, Pause and Ctrl+NumLock among other keys;
+// after each, an adult turns the lights off, ends a pause with a key and quits.
+TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
+  const std::vector<std::string> mashKeys = {"Num_Lock",      "Caps_Lock", "Scroll_Lock", "Pause",
+                                             "ctrl+Num_Lock", "space",     "a",           "Return"};
+  constexpr int kRoundKeys = 80;  // four seconds at 20 keys a second
+  constexpr auto kMashTime = std::chrono::seconds(60);
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<size_t> pick(0, mashKeys.size() - 1);
+  auto start = std::chrono::steady_clock::now();
+  int rounds = 0;
+  while (std::chrono::steady_clock::now() - start < kMashTime) {
+    ++rounds;
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    std::ostringstream mash;
+    for (int i = 0; i < kRoundKeys; ++i) mash << mashKeys[pick(random)] << ' ';
+    shell("DISPLAY=" + session_->display() + " xdotool key --delay 50 " + mash.str());
+    turnLightsOff();
+    session_->keys("space");
+    sleepMs(1500);
+    session_->keys("ctrl+alt+q");
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(kExitLimitMs, status))
+        << "round " << rounds << " did not end after: " << mash.str();
+    ASSERT_EQ(status, 0) << "round " << rounds;
+  }
+  EXPECT_GE(rounds, 5);
+}
+
+}  // namespace
+}  // namespace keytoy
