@@ -1,9 +1,13 @@
 // The adult's way out of the full-screen toy, on a virtual desktop with a window
 // manager: Ctrl+Alt+Q goes by the lock lights as the adult sees them, whatever turned
 // them on and off, and keeps working whatever a child or another program did.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <random>
 #include <sstream>
 #include <string>
@@ -94,6 +98,52 @@ TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
     ASSERT_EQ(status, 0) << "round " << rounds;
   }
   EXPECT_GE(rounds, 5);
+}
+
+// The lines of what the toy said that are its own, not its libraries'.
+std::vector<std::string> toyLines(const std::string& said) {
+  std::vector<std::string> lines;
+  std::istringstream in(said);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("keytoy: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(DesktopQuit, AStalledSoundDeviceHoldsUpNeitherTheToyNorItsEnd) {
+  for (int endSignal : {0, SIGTERM}) {
+    SCOPED_TRACE(endSignal == 0 ? "Ctrl+Alt+Q" : "SIGTERM");
+    // SDL's disk driver writes the sound into a pipe that nobody reads: once the pipe
+    // is full the device's thread blocks for good, and the device is never reported
+    // gone.
+    std::string pipePath = dir_.file("sound" + std::to_string(endSignal));
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    int reader = open(pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // The boxes scene; its third part flashes the screen with runs of short beeps, each
+    // call waiting for the one before it to sound.
+    std::unique_ptr<Child> toy =
+        startToy({"--clock", "12:00:01.00"}, "disk", {"SDL_DISKAUDIOFILE=" + pipePath});
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    sleepMs(1000);
+    session_->keys("a");
+    sleepMs(1000);
+    session_->keys("a");
+    sleepMs(1000);
+    if (endSignal == 0) {
+      session_->keys("ctrl+alt+q");
+    } else {
+      toy->sendSignal(endSignal);
+    }
+    int status = -1;
+    EXPECT_TRUE(toy->waitForExit(kExitLimitMs, status)) << toyStderr();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(toyLines(toyStderr()),
+              std::vector<std::string>{"keytoy: sound is off: the sound device stopped playing"});
+    // The pipe is closed only after the toy has gone, so that its writes never fail.
+    toy->stop();
+    close(reader);
+  }
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/desktop_clock.h"
@@ -20,6 +24,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
+#include "platform/sound_clock.h"
 #include "platform/standard_input.h"
 
 namespace keytoy {
@@ -32,6 +37,26 @@ constexpr int32_t kInputLookMilliseconds = 10;
 // The keyboard is looked at no more often than this outside waits: enough for any
 // typist, and the program's many step boundaries do not each cost a trip to the server.
 constexpr uint64_t kPumpIntervalClocks = kTimerHz / 1000;
+// Closing a sound device waits for its thread, which a working device lets go within a
+// buffer or two; one that has not after this long is stuck in its driver.
+constexpr auto kSoundCloseLimit = std::chrono::milliseconds(500);
+
+// Closes the device on a thread of its own and waits for it no longer than the limit.
+// False when the close did not come back: the device is then left to the end of the
+// process, which takes it away whatever its thread is doing.
+bool closeWithinLimit(std::unique_ptr<SdlAudio> audio) {
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  try {
+    std::thread([audio = std::move(audio), closed]() mutable {
+      audio.reset();
+      closed->set_value();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return done.wait_for(kSoundCloseLimit) == std::future_status::ready;
+}
 
 class DesktopHost final : public Host {
  public:
@@ -43,8 +68,12 @@ class DesktopHost final : public Host {
 
   void showPicture(const Picture& picture) override { video_.setPicture(picture); }
 
-  void soundQueued(const TimedSoundRecord& record) override { audio_.queue(record); }
-  void soundSilenced(uint64_t atClocks) override { audio_.silence(atClocks); }
+  void soundQueued(const TimedSoundRecord& record) override {
+    if (audio_ && sound_.onDevice()) audio_->queue(record);
+  }
+  void soundSilenced(uint64_t atClocks) override {
+    if (audio_ && sound_.onDevice()) audio_->silence(atClocks);
+  }
   uint64_t soundNowClocks() override;
   void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks, true); }
 
@@ -58,10 +87,7 @@ class DesktopHost final : public Host {
   uint64_t clockStepClocks(uint32_t steps) override { return clock_.clockStepClocks(steps); }
   void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks, false); }
 
-  int shutDown(int status, EndReason /*reason*/) override {
-    release();
-    return status;
-  }
+  int shutDown(int status, EndReason reason) override;
 
  private:
   void wait(uint64_t deadline, bool onSoundTimeline);
@@ -73,6 +99,8 @@ class DesktopHost final : public Host {
   void stampLocks(const SDL_KeyboardEvent& key);
   void requestEnd(EndReason reason);
   void soundDeviceLost();
+  void soundDeviceStalled();
+  void closeSoundDevice();
   void release();
   static void displayConnectionLost();
 
@@ -82,7 +110,13 @@ class DesktopHost final : public Host {
   EndSignals endSignals_;
   SdlVideo video_;
   MonitorCovers covers_;
-  SdlAudio audio_;
+  // Null without a sound device and once it is closed; kept, unused, after it stalled.
+  std::unique_ptr<SdlAudio> audio_;
+  SoundClock sound_{false, 0};
+  // A device whose thread did not come back is left open, and SDL's audio is never
+  // shut down, since that would wait for the thread too.
+  bool audioAbandoned_ = false;
+  bool soundStalled_ = false;
   InputLock inputLock_;
   LockLights lockLights_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
@@ -92,10 +126,6 @@ class DesktopHost final : public Host {
   std::vector<KeyEvent> translated_;
   std::optional<EndReason> endReason_;
   uint64_t lastPumpClocks_ = 0;
-  // Without a sound device the sound timeline runs on the monotonic clock, taking over
-  // from where the device stopped: sound now = base + (now - start).
-  uint64_t silentBaseSoundClocks_ = 0;
-  uint64_t silentStartClocks_ = 0;
   bool sdlUp_ = false;
 };
 
@@ -178,7 +208,11 @@ bool DesktopHost::open(std::string& error) {
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
   lockLights_.attach(video_.window());
-  if (!audio_.open(options_.volumePercent, reason)) message("sound is off: " + reason);
+  audio_ = std::make_unique<SdlAudio>();
+  if (!audio_->open(options_.volumePercent, reason)) {
+    audio_.reset();
+    message("sound is off: " + reason);
+  }
   if (!options_.window) {
     covers_.cover(video_.window());
     inputLock_.engage(video_.window(), nowClocks());
@@ -187,6 +221,8 @@ bool DesktopHost::open(std::string& error) {
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
   inputLock_.checkSoon();
+  sound_ = audio_ ? SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()))
+                  : SoundClock(false, 0);
   return true;
 }
 
@@ -194,7 +230,7 @@ void DesktopHost::displayConnectionLost() {
   // The desktop session is over and nothing more can be drawn or read. The run ends as
   // the quit key ends it, silent and with status 0; there is no way back into the
   // program through the display library's frames, so it ends here.
-  if (liveHost) liveHost->audio_.close();
+  if (liveHost) liveHost->closeSoundDevice();
   std::_Exit(0);
 }
 
@@ -206,26 +242,59 @@ void DesktopHost::release() {
     liveHost = nullptr;
   }
   endSignals_.uninstall();
-  audio_.close();
+  closeSoundDevice();
   covers_.close();
   video_.close();
   if (sdlUp_) {
-    SDL_Quit();
+    if (audioAbandoned_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+      SDL_Quit();
+    }
     sdlUp_ = false;
   }
   instance_.release();
 }
 
 uint64_t DesktopHost::soundNowClocks() {
-  if (audio_.isOpen()) return audio_.positionClocks();
-  return silentBaseSoundClocks_ + (nowClocks() - silentStartClocks_);
+  uint64_t now = sound_.read(audio_ ? audio_->positionClocks() : 0, nowClocks());
+  if (sound_.takeStall()) soundDeviceStalled();
+  return now;
 }
 
 void DesktopHost::soundDeviceLost() {
-  silentBaseSoundClocks_ = audio_.positionClocks();
-  silentStartClocks_ = nowClocks();
-  audio_.close();
+  sound_.deviceGone(audio_->positionClocks(), nowClocks());
+  closeSoundDevice();
   message("sound is off: the sound device went away");
+}
+
+void DesktopHost::soundDeviceStalled() {
+  soundStalled_ = true;
+  // Should the device ever play again, it plays nothing more of the run.
+  audio_->silence(audio_->positionClocks());
+  message("sound is off: the sound device stopped playing");
+}
+
+void DesktopHost::closeSoundDevice() {
+  if (!audio_) return;
+  if (soundStalled_) {
+    // Deliberately never freed, since the device may still call back into it.
+    [[maybe_unused]] SdlAudio* leftOpen = audio_.release();
+  } else if (closeWithinLimit(std::move(audio_))) {
+    return;
+  }
+  audioAbandoned_ = true;
+}
+
+int DesktopHost::shutDown(int status, EndReason /*reason*/) {
+  release();
+  if (!audioAbandoned_) return status;
+  // The C library's exit runs the libraries' exit handlers and flushes every open
+  // stream, and either may wait on the stuck device as well; so the process ends here,
+  // with its own output written.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 bool DesktopHost::nextInput(HostInput& input) {
@@ -321,7 +390,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
       if (!options_.window) covers_.cover(video_.window());
       break;
     case SDL_AUDIODEVICEREMOVED:
-      if (!event.adevice.iscapture && audio_.isOpen() && event.adevice.which == audio_.deviceId())
+      if (!event.adevice.iscapture && audio_ && event.adevice.which == audio_->deviceId())
         soundDeviceLost();
       break;
     default:
@@ -338,7 +407,7 @@ void DesktopHost::stampLocks(const SDL_KeyboardEvent& key) {
 
 void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
   for (;;) {
-    audio_.flush();
+    if (audio_) audio_->flush();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
     if (endSignals_.requested()) requestEnd(EndReason::Signal);
@@ -346,19 +415,21 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
     video_.presentIfDue(nowClocks());
     inputLock_.checkIfDue(nowClocks());
 
-    uint64_t now = onSoundTimeline ? soundNowClocks() : nowClocks();
+    uint64_t monotonicNow = nowClocks();
+    uint64_t now = onSoundTimeline ? soundNowClocks() : monotonicNow;
     if (now >= deadline) return;
+    // The sound timeline moves on once per device buffer and runs at the rate of real
+    // time, so sleeping until the deadline lands within a buffer of it; the next pass
+    // sleeps what is left. Waking on every buffer would cost power for nothing; the
+    // sound clock only adds a look once per stall limit, to see the device move.
+    uint64_t lookAt = onSoundTimeline ? sound_.nextLookClocks(deadline, monotonicNow) : deadline;
     // -1 waits for an event however long it takes.
-    int32_t timeoutMs = deadline == kNoDeadline ? -1 : millisecondsCovering(deadline - now);
+    int32_t timeoutMs = -1;
     auto shorten = [&timeoutMs](int32_t limitMs) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
-    // The sound timeline moves on once per device buffer and runs at the rate of real
-    // time, so sleeping until the deadline lands within a buffer of it; the next pass
-    // sleeps what is left. Waking on every buffer would cost power for nothing.
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
-    uint64_t monotonicNow = nowClocks();
-    for (uint64_t wakeAt : {video_.nextPresentClocks(), inputLock_.nextCheckClocks()}) {
+    for (uint64_t wakeAt : {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks()}) {
       if (wakeAt != kNoDeadline)
         shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }
