@@ -151,6 +151,70 @@ TEST_F(DesktopLock, TakesTheKeyboardOnceAnotherProgramLetsGoAndStaysInFrontOfNew
   EXPECT_TRUE(toy->running());
 }
 
+// The toy in front, covering the screen, with the keyboard and the focus.
+bool holdsTheScreen(XSession& session, unsigned long window) {
+  XSession::Placement where = session.placement(window);
+  return where.viewable && where.x == 0 && where.y == 0 && where.width == kSessionWidthPixels &&
+         where.height == kSessionHeightPixels && session.activeWindow() == window &&
+         !session.keyboardCanBeGrabbed();
+}
+
+TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
+  session_->showKeyCatcher();
+  for (const char* action : {"windowminimize", "windowunmap"}) {
+    SCOPED_TRACE(action);
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+    unsigned long window = session_->toyWindow();
+    ASSERT_NE(window, 0u) << toyStderr();
+    ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
+    shell("DISPLAY=" + session_->display() + " xdotool " + action + " " + std::to_string(window));
+    EXPECT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 3000));
+    // The releases of the last row's quit key came after its toy had gone.
+    int caughtBefore = session_->keysCaught();
+    session_->keys("a b");
+    EXPECT_EQ(session_->keysCaught(), caughtBefore);
+    session_->keys("ctrl+alt+q");
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+    EXPECT_EQ(status, 0);
+  }
+}
+
+TEST_F(DesktopLock, KeepsCoveringTheScreenWhenTheWindowManagerEnds) {
+  session_->showKeyCatcher();
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  unsigned long window = session_->toyWindow();
+  ASSERT_NE(window, 0u) << toyStderr();
+  ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
+  session_->endWindowManager();
+  // Nobody says which window is active any more; the toy's own placement and grab do.
+  auto covers = [&] {
+    XSession::Placement where = session_->placement(window);
+    return where.viewable && where.x == 0 && where.y == 0 && where.width == kSessionWidthPixels &&
+           where.height == kSessionHeightPixels && !session_->keyboardCanBeGrabbed();
+  };
+  // The server may still be carrying out the window manager's last requests, which
+  // put the window back at its windowed size.
+  sleepMs(500);
+  EXPECT_TRUE(eventually(covers, 3000));
+  // With nobody to keep the toy in front, another program's new window would show
+  // above it; the toy raises itself over it again.
+  session_->showOtherWindow();
+  RgbImage last;
+  EXPECT_TRUE(session_->waitForScreen(
+      [](const RgbImage& screen) {
+        return screen.at(10, 10) == screen.at(kSessionWidthPixels - 1, kSessionHeightPixels - 1);
+      },
+      3000, last))
+      << "another window shows over the toy";
+  session_->keys("a b");
+  EXPECT_EQ(session_->keysCaught(), 0);
+  session_->keys("ctrl+alt+q");
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+  EXPECT_EQ(status, 0);
+}
+
 // The same checks see a toy in a window give way: the lock is what keeps the keys.
 TEST_F(DesktopLock, InAWindowTheWindowManagerAndOtherProgramsGetTheKeys) {
   session_->showOtherWindow();

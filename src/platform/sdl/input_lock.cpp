@@ -69,6 +69,7 @@ void InputLock::checkIfDue(uint64_t nowClocks) {
     takeFocus_ = false;
   }
   if (x11Display_) {
+    keepOnScreen();
     held_ = grabOnServer();
   } else {
     // Elsewhere (Wayland) SDL's word is all there is; asking again costs nothing.
@@ -89,6 +90,40 @@ bool InputLock::grabOnServer() {
   int pointer = XGrabPointer(display, window, True, kPointerEvents, GrabModeAsync, GrabModeAsync,
                              window, None, CurrentTime);
   return keyboard == GrabSuccess && pointer == GrabSuccess;
+}
+
+void InputLock::keepOnScreen() {
+  auto* display = static_cast<Display*>(x11Display_);
+  Window window = x11Window_;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return;
+  if (attributes.map_state != IsViewable) {
+    // Minimised or unmapped from outside: a map asks the window manager to show it
+    // again, and the focus is taken back once it shows. Until then the grabs fail.
+    XMapRaised(display, window);
+    XFlush(display);
+    takeFocus_ = true;
+    return;
+  }
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  if (children) XFree(children);
+  // A window manager frames its windows; one that is a child of the root window again
+  // has none (it ended), which left the window at its windowed size. It covers its
+  // screen itself then, in front of every other window.
+  if (parent != root) return;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+  if (attributes.x != bounds.x || attributes.y != bounds.y || attributes.width != bounds.w ||
+      attributes.height != bounds.h) {
+    XMoveResizeWindow(display, window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                      static_cast<unsigned>(bounds.h));
+  }
+  XRaiseWindow(display, window);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XFlush(display);
 }
 
 void onDisplayConnectionLost(void (*handler)()) {

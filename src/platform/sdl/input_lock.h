@@ -2,7 +2,9 @@
 // so that no key reaches the window manager or another program and the pointer stays
 // hidden inside the window. SDL asks for the grabs; on X11 the lock also asks the server
 // itself whether they hold (SDL does not check), takes them again until they do, and
-// after a loss of focus raises the window and takes the focus back. SDL-free header.
+// after a loss of focus raises the window and takes the focus back. A window that
+// another program minimised or unmapped is shown again, and one that no window manager
+// frames any more (it ended) is made to cover its screen again. SDL-free header.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@ class InputLock {
 
   // The window lost the focus: take it back, and the grabs with it, at the next check.
   void focusLost();
-  // The window was shown or got the focus: look at the grabs at the next check.
+  // The window was shown, hidden or got the focus: look at it at the next check.
   void checkSoon() { nextCheckClocks_ = 0; }
 
   // The monotonic clock of the next check; kNoDeadline when not engaged.
@@ -39,6 +41,9 @@ class InputLock {
 
  private:
   bool grabOnServer();
+  // Shows the window again where it is not shown, and covers its screen with it where
+  // no window manager does.
+  void keepOnScreen();
 
   SDL_Window* window_ = nullptr;
   void* x11Display_ = nullptr;  // the X connection SDL drew the window on; null elsewhere
