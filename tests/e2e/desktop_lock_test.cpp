@@ -4,6 +4,9 @@
 // desktop_window_test.cpp).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -278,19 +281,57 @@ TEST_F(DesktopLock, WithoutASoundDeviceItRunsSilentlyAndSaysSoOnce) {
   EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
 }
 
-TEST_F(DesktopLock, ASecondCopyIsRefusedWithOneLine) {
-  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
-  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
-  for (const char* mode : {"", "--window"}) {
-    std::vector<std::string> args;
-    if (*mode) args.push_back(mode);
-    ProcessResult second = runProcess(KEYTOY_BINARY, args, std::nullopt, 20,
-                                      session_->environment({"SDL_AUDIODRIVER=dummy"}));
-    EXPECT_EQ(second.status, 1) << mode;
-    EXPECT_EQ(second.err, "keytoy: already running in this desktop session\n") << mode;
+TEST_F(DesktopLock, ASecondCopyIsRefusedWithOneLineHoweverItNamesTheDesktop) {
+  const std::string number = session_->display().substr(1);
+  const std::string plantedLock =
+      "/tmp/keytoy-" + std::to_string(getuid()) + "-x11-_" + number + ".lock";
+  struct Case {
+    const char* what;
+    std::vector<std::string> firstEnvironment;
+    std::vector<std::string> secondEnvironment;
+    bool plant;  // something that is not a lock file sits at the /tmp lock's name
+  };
+  const Case cases[] = {
+      {"the same environment", {}, {}, false},
+      {"the display as unix:N", {}, {"DISPLAY=unix:" + number}, false},
+      {"no runtime folder", {}, {"XDG_RUNTIME_DIR"}, false},
+      {"another runtime folder", {}, {"XDG_RUNTIME_DIR=" + dir_.path()}, false},
+      {"a folder planted at the /tmp lock", {"XDG_RUNTIME_DIR"}, {"XDG_RUNTIME_DIR"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.plant) {
+      std::remove(plantedLock.c_str());  // a lock file an earlier run left there
+      ASSERT_EQ(mkdir(plantedLock.c_str(), 0700), 0);
+    }
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"}, "dummy", c.firstEnvironment);
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    for (const char* mode : {"", "--window"}) {
+      std::vector<std::string> args;
+      if (*mode) args.push_back(mode);
+      std::vector<std::string> environment = c.secondEnvironment;
+      environment.push_back("SDL_AUDIODRIVER=dummy");
+      ProcessResult second =
+          runProcess(KEYTOY_BINARY, args, std::nullopt, 8, session_->environment(environment));
+      EXPECT_EQ(second.status, 1) << mode;
+      EXPECT_EQ(second.err, "keytoy: already running in this desktop session\n") << mode;
+    }
+    EXPECT_TRUE(toy->running());
+    EXPECT_FALSE(session_->keyboardCanBeGrabbed());
+    toy->stop();
+    if (c.plant) rmdir(plantedLock.c_str());
   }
-  EXPECT_TRUE(toy->running());
-  EXPECT_FALSE(session_->keyboardCanBeGrabbed());
+}
+
+TEST_F(DesktopLock, ACopyThatWasKilledLeavesNothingThatKeepsTheNextOut) {
+  std::unique_ptr<Child> first = startToy({"--clock", "12:00:00.00"});
+  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+  first->sendSignal(SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(first->waitForExit(3000, status));
+  std::unique_ptr<Child> next = startToy({"--clock", "12:00:00.00"});
+  EXPECT_NE(session_->toyWindow(), 0u) << toyStderr();
+  EXPECT_TRUE(next->running()) << toyStderr();
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ class DesktopHost final : public Host {
   void soundDeviceLost();
   void soundDeviceStalled();
   void closeSoundDevice();
+  // False when another copy runs on this desktop.
+  bool takeTheOneCopyLock();
   void release();
   static void displayConnectionLost();
 
@@ -185,7 +187,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
-  if (visible && !instance_.acquire(instanceLockPaths(sessionEnvironmentFromProcess()))) {
+  if (visible && !takeTheOneCopyLock()) {
     error = "already running in this desktop session";
     return false;
   }
@@ -224,6 +226,16 @@ bool DesktopHost::open(std::string& error) {
   sound_ = audio_ ? SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()))
                   : SoundClock(false, 0);
   return true;
+}
+
+bool DesktopHost::takeTheOneCopyLock() {
+  SessionEnvironment session = sessionEnvironmentFromProcess();
+  SingleInstance::Claim claim = instance_.claimDisplay(session.x11Display);
+  if (claim == SingleInstance::Claim::Taken) return false;
+  // With the X server keeping the rule, a lock file is needed only for a Wayland
+  // display, which a copy that sees no X display still finds.
+  if (claim == SingleInstance::Claim::Claimed) session.x11Display.clear();
+  return instance_.acquire(instanceLockPaths(session));
 }
 
 void DesktopHost::displayConnectionLost() {

@@ -1,5 +1,6 @@
 #include "platform/sdl/single_instance.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -10,6 +11,9 @@
 namespace keytoy {
 
 namespace {
+
+// The selection the running copy owns on its X server.
+constexpr char kSelectionName[] = "KEYTOY_RUNNING";
 
 std::string environmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -62,8 +66,34 @@ std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment
   return paths;
 }
 
+SingleInstance::Claim SingleInstance::claimDisplay(const std::string& x11Display) {
+  releaseDisplay();
+  if (x11Display.empty()) return Claim::NoServer;
+  Display* display = XOpenDisplay(x11Display.c_str());
+  if (!display) return Claim::NoServer;
+  Window root = DefaultRootWindow(display);
+  // A window that is never shown, there only to own the selection.
+  XSetWindowAttributes attributes{};
+  Window owner = XCreateWindow(display, root, -1, -1, 1, 1, 0, CopyFromParent, InputOnly,
+                               CopyFromParent, 0, &attributes);
+  Atom selection = XInternAtom(display, kSelectionName, False);
+  // The look and the claim are one step for the server, so that of two copies started
+  // together exactly one gets the selection.
+  XGrabServer(display);
+  bool taken = XGetSelectionOwner(display, selection) != None;
+  if (!taken) XSetSelectionOwner(display, selection, owner, CurrentTime);
+  XUngrabServer(display);
+  XSync(display, False);
+  if (taken) {
+    XCloseDisplay(display);
+    return Claim::Taken;
+  }
+  display_ = display;
+  return Claim::Claimed;
+}
+
 bool SingleInstance::acquire(const std::vector<std::string>& paths) {
-  release();
+  releaseFiles();
   for (const std::string& path : paths) {
     // No following of links: in /tmp another user could point the name elsewhere.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -76,7 +106,7 @@ bool SingleInstance::acquire(const std::vector<std::string>& paths) {
       bool taken = errno == EWOULDBLOCK;
       close(fd);
       if (!taken) continue;
-      release();
+      releaseFiles();
       return false;
     }
     fds_.push_back(fd);
@@ -85,6 +115,16 @@ bool SingleInstance::acquire(const std::vector<std::string>& paths) {
 }
 
 void SingleInstance::release() {
+  releaseDisplay();
+  releaseFiles();
+}
+
+void SingleInstance::releaseDisplay() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+  display_ = nullptr;
+}
+
+void SingleInstance::releaseFiles() {
   // The files stay: removing one while another copy opens it would let two copies lock
   // two different files of the same name.
   for (int fd : fds_) close(fd);

@@ -1,12 +1,21 @@
-// One toy per desktop session. A copy started while another runs full screen would sit
-// hidden behind it and keep eating keys, so a second copy is refused. Each copy holds an
-// flock on a lock file named after the session's display for as long as it runs; the
-// kernel lets go of the lock when the process ends in any way, so a file left behind by
-// a crashed run does not keep the next one out. SDL-free.
+// One toy per desktop. A copy started while another runs full screen would fight it for
+// the focus and the grabs and keep eating keys, so a second copy is refused.
+//
+// Where there is an X server the rule is kept by the server itself, whatever the copies'
+// environments call the display (":0" and "unix:0" are one server) and wherever their
+// runtime folders are: the running copy owns a selection named for the toy on the
+// display, as window managers own theirs, and the server lets go of it when the copy's
+// connection ends, in whatever way the copy ends.
+//
+// Lock files stand in where no X server can be asked (a Wayland session without one):
+// each copy holds an flock on a file named after the session's display for as long as it
+// runs; the kernel lets go of the lock when the process ends in any way, so a file left
+// behind by a crashed run does not keep the next one out. SDL-free.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,13 +45,26 @@ class SingleInstance {
   SingleInstance& operator=(const SingleInstance&) = delete;
   ~SingleInstance() { release(); }
 
+  enum class Claim : uint8_t {
+    Claimed,   // this copy owns the display's selection until release()
+    Taken,     // another copy owns it
+    NoServer,  // no X server answers at that display name
+  };
+  // Claims the toy's selection on the X server of the display.
+  Claim claimDisplay(const std::string& x11Display);
+
   // Takes every lock file. False, holding none, when another copy holds one of them. A
   // lock file that cannot be made at all (an unwritable folder) is passed over: a toy
   // that does not start is worse than a second copy.
   bool acquire(const std::vector<std::string>& paths);
+  // Lets go of the selection and the lock files.
   void release();
 
  private:
+  void releaseDisplay();
+  void releaseFiles();
+
+  void* display_ = nullptr;  // the connection whose window owns the selection
   std::vector<int> fds_;
 };
 
