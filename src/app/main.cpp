@@ -9,10 +9,12 @@
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/standard_streams.h"
 #include "services/run_control.h"
 
 int main(int argc, char** argv) {
   using namespace keytoy;
+  openClosedStandardDescriptors();
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine commandLine;
   std::string error;

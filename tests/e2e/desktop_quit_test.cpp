@@ -100,6 +100,30 @@ TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
   EXPECT_GE(rounds, 5);
 }
 
+TEST_F(DesktopQuit, StartedWithStandardDescriptorsClosedItRunsAndEnds) {
+  // Without a sound device the toy has a message to write at once.
+  struct Case {
+    std::vector<int> closed;
+    bool bySignal;  // SIGTERM, else Ctrl+Alt+Q
+  };
+  const Case cases[] = {{{2}, true}, {{2}, false}, {{0, 1, 2}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closed.size() == 1 ? "stderr closed" : "all three closed");
+    SCOPED_TRACE(c.bySignal ? "SIGTERM" : "Ctrl+Alt+Q");
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"}, "nonexistent", {}, c.closed);
+    ASSERT_NE(session_->toyWindow(), 0u);
+    sleepMs(300);
+    if (c.bySignal) {
+      toy->sendSignal(SIGTERM);
+    } else {
+      session_->keys("ctrl+alt+q");
+    }
+    int status = -1;
+    EXPECT_TRUE(toy->waitForExit(kExitLimitMs, status));
+    EXPECT_EQ(status, 0);
+  }
+}
+
 // The lines of what the toy said that are its own, not its libraries'.
 std::vector<std::string> toyLines(const std::string& said) {
   std::vector<std::string> lines;
