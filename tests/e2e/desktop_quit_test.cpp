@@ -124,6 +124,21 @@ TEST_F(DesktopQuit, StartedWithStandardDescriptorsClosedItRunsAndEnds) {
   }
 }
 
+TEST_F(DesktopQuit, AnEndSignalWhileItEndsDoesNotChangeItsStatus) {
+  // A desktop session that ends sends SIGHUP and, a moment later, SIGTERM.
+  for (int gapMs : {0, 2, 5, 10, 20, 50}) {
+    SCOPED_TRACE(gapMs);
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"});
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    toy->sendSignal(SIGHUP);
+    sleepMs(gapMs);
+    toy->sendSignal(SIGTERM);
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(kExitLimitMs, status));
+    EXPECT_EQ(status, 0);
+  }
+}
+
 // The lines of what the toy said that are its own, not its libraries'.
 std::vector<std::string> toyLines(const std::string& said) {
   std::vector<std::string> lines;

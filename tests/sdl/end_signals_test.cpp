@@ -1,6 +1,8 @@
 #include "platform/sdl/end_signals.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -36,6 +38,30 @@ TEST(EndSignals, EachEndSignalIsMarkedAndWakesTheWaitThenItsOldHandlerIsBack) {
     sigaction(signal, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
   }
+}
+
+// As the toy shuts down it stops waking, and later end signals must not kill it: in a
+// child process, which reports in its exit status whether they were still marked.
+TEST(EndSignals, OnceInstalledTheSignalsStayCaughtUntilTheProcessEnds) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool marked = true;
+    {
+      EndSignals endSignals;
+      if (!endSignals.install([] {})) _exit(2);
+      endSignals.stopWaking();
+      raise(SIGHUP);
+      marked = endSignals.requested();
+    }
+    // Gone altogether: the signals are still caught.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) raise(signal);
+    _exit(marked ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(EndSignals, ASecondInstallStartsUnmarked) {

@@ -17,6 +17,9 @@ constexpr int kEndSignals[3] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<bool> signalled{false};
 std::atomic<int> signalWriteFd{-1};
 int signalReadFd = -1;
+// The handlers from before the signals were first caught, and whether they are now.
+struct sigaction originalActions[3]{};
+bool caught = false;
 
 void onEndSignal(int /*signal*/) {
   int savedErrno = errno;
@@ -38,7 +41,7 @@ void closeBoth(int fds[2]) {
 }  // namespace
 
 bool EndSignals::install(std::function<void()> wake) {
-  uninstall();
+  stopWaking();
   static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
   int signalPipe[2];
   int stopPipe[2];
@@ -66,14 +69,22 @@ bool EndSignals::install(std::function<void()> wake) {
   sigemptyset(&action.sa_mask);
   // Restarting keeps the program's own blocking calls from failing with EINTR.
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &previous_[i]);
-  installed_ = true;
+  for (int i = 0; i < 3; ++i)
+    sigaction(kEndSignals[i], &action, caught ? nullptr : &originalActions[i]);
+  caught = true;
+  waking_ = true;
   return true;
 }
 
 void EndSignals::uninstall() {
-  if (!installed_) return;
-  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &previous_[i], nullptr);
+  stopWaking();
+  if (!caught) return;
+  for (int i = 0; i < 3; ++i) sigaction(kEndSignals[i], &originalActions[i], nullptr);
+  caught = false;
+}
+
+void EndSignals::stopWaking() {
+  if (!waking_) return;
   char byte = 0;
   while (write(stopWriteFd_, &byte, 1) < 0 && errno == EINTR) {
   }
@@ -84,7 +95,7 @@ void EndSignals::uninstall() {
   close(stopReadFd_);
   close(stopWriteFd_);
   signalReadFd = stopReadFd_ = stopWriteFd_ = -1;
-  installed_ = false;
+  waking_ = false;
 }
 
 bool EndSignals::requested() const {

@@ -18,12 +18,18 @@ class EndSignals {
   EndSignals() = default;
   EndSignals(const EndSignals&) = delete;
   EndSignals& operator=(const EndSignals&) = delete;
-  ~EndSignals() { uninstall(); }
+  ~EndSignals() { stopWaking(); }
 
-  // Takes over the three signals until uninstall(). At most one EndSignals is installed
-  // at a time. False when the pipe or the thread cannot be made.
+  // Takes over the three signals. They stay caught until uninstall(), or else until
+  // the process ends: a second signal that comes while the toy shuts down after the
+  // first (a desktop session that ends sends SIGHUP, then SIGTERM) must not end the
+  // process with another status than the toy's own. At most one EndSignals wakes at a
+  // time. False when the pipe or the thread cannot be made.
   bool install(std::function<void()> wake);
-  // Gives the signals back to the handlers they had and stops the watcher.
+  // Stops the watcher; the signals stay caught, and are only marked from then on.
+  void stopWaking();
+  // Stops the watcher and gives the signals back to the handlers they had before the
+  // first install().
   void uninstall();
 
   // True once one of the signals has come since install().
@@ -36,8 +42,7 @@ class EndSignals {
   std::thread watcher_;
   int stopReadFd_ = -1;  // a byte written to stopWriteFd_ ends the watcher
   int stopWriteFd_ = -1;
-  struct sigaction previous_[3]{};
-  bool installed_ = false;
+  bool waking_ = false;
 };
 
 }  // namespace keytoy

@@ -253,7 +253,7 @@ void DesktopHost::release() {
     onDisplayConnectionLost(nullptr);
     liveHost = nullptr;
   }
-  endSignals_.uninstall();
+  endSignals_.stopWaking();
   closeSoundDevice();
   covers_.close();
   video_.close();
