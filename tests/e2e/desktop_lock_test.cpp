@@ -266,19 +266,25 @@ TEST_F(DesktopLock, EndSignalsAndTheEndOfTheSessionEndItWithStatusZero) {
   EXPECT_EQ(status, 0) << toyStderr();
 }
 
-TEST_F(DesktopLock, WithoutASoundDeviceItRunsSilentlyAndSaysSoOnce) {
-  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"}, "nonexistent");
-  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
-  sleepMs(500);
-  session_->keys("space");
-  sleepMs(300);
-  session_->keys("ctrl+alt+q");
-  int status = -1;
-  ASSERT_TRUE(toy->waitForExit(3000, status));
-  EXPECT_EQ(status, 0);
-  std::string said = toyStderr();
-  EXPECT_EQ(countLines(said), 1) << said;
-  EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
+TEST_F(DesktopLock, WithoutASoundDeviceItRunsSilentlyAndSaysSoInOneLine) {
+  // A machine without sound as SDL's drivers and ALSA's library find it: no sound
+  // server, and no card of the number asked for.
+  const std::vector<std::string> noCard = {"PULSE_SERVER=unix:/nonexistent", "AUDIODEV=hw:99"};
+  for (const char* driver : {"nonexistent", "alsa", ""}) {
+    SCOPED_TRACE(*driver ? driver : "every driver");
+    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:41.00"}, driver, noCard);
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    sleepMs(500);
+    session_->keys("space");
+    sleepMs(300);
+    session_->keys("ctrl+alt+q");
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(3000, status));
+    EXPECT_EQ(status, 0);
+    std::string said = toyStderr();
+    EXPECT_EQ(countLines(said), 1) << said;
+    EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
+  }
 }
 
 TEST_F(DesktopLock, ASecondCopyIsRefusedWithOneLineHoweverItNamesTheDesktop) {

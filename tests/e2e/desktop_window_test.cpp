@@ -49,12 +49,29 @@ INSTANTIATE_TEST_SUITE_P(Desktop, DesktopQuitKey, ::testing::ValuesIn(kQuitKeyCa
                            return std::string(param.param.name);
                          });
 
-TEST(Desktop, WithNoDisplayItSaysSoAndExitsOne) {
-  ProcessResult p = runProcess(
-      KEYTOY_BINARY, {"--window"}, std::nullopt, 20,
-      {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", kDesktopLibraryLeaksIgnored});
-  EXPECT_EQ(p.status, 1);
-  EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+TEST(Desktop, WithNoDisplayItSaysSoInOneLineAndExitsOne) {
+  // A runtime folder with no Wayland display in it.
+  TempDir runtime;
+  // Entries without '=' remove the variable.
+  const std::vector<std::vector<std::string>> environments = {
+      {"DISPLAY=:9999", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+      {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"},
+      {"DISPLAY=:9999", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR=" + runtime.path()},
+      {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER=x11"},
+  };
+  for (std::vector<std::string> environment : environments) {
+    std::string what;
+    for (const std::string& entry : environment) what += entry + " ";
+    environment.push_back(kDesktopLibraryLeaksIgnored);
+    for (const char* mode : {"", "--window"}) {
+      std::vector<std::string> args;
+      if (*mode) args.push_back(mode);
+      ProcessResult p = runProcess(KEYTOY_BINARY, args, std::nullopt, 20, environment);
+      EXPECT_EQ(p.status, 1) << what << mode;
+      EXPECT_EQ(p.err.rfind("keytoy: cannot open a display: ", 0), 0u) << what << mode;
+      EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << what << mode << "\n" << p.err;
+    }
+  }
 }
 
 }  // namespace

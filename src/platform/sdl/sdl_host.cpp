@@ -19,6 +19,7 @@
 #include "platform/sdl/input_lock.h"
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
+#include "platform/sdl/quiet_libraries.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
@@ -210,6 +211,7 @@ bool DesktopHost::open(std::string& error) {
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
   lockLights_.attach(video_.window());
+  quietSoundLibrary();
   audio_ = std::make_unique<SdlAudio>();
   if (!audio_->open(options_.volumePercent, reason)) {
     audio_.reset();

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "platform/sdl/quiet_libraries.h"
 
 namespace keytoy {
 
@@ -53,6 +56,13 @@ bool chooseVideoDriver(bool fullScreen, std::string& error) {
 
   switch (probeWaylandSeat()) {
     case WaylandSeat::NoDisplay:
+      if (!waylandNamed) {
+        std::vector<std::string> drivers;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+          drivers.emplace_back(SDL_GetVideoDriver(i));
+        std::string others = driversWithoutWayland(drivers);
+        if (!others.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+      }
       return true;
     case WaylandSeat::NoSeat:
       if (!waylandNamed && isSet("DISPLAY")) {
