@@ -162,6 +162,14 @@ bool holdsTheScreen(XSession& session, unsigned long window) {
          !session.keyboardCanBeGrabbed();
 }
 
+std::string describe(XSession& session, unsigned long window) {
+  XSession::Placement where = session.placement(window);
+  return std::string(where.viewable ? "shown" : "not shown") + " at " + std::to_string(where.x) +
+         "," + std::to_string(where.y) + " " + std::to_string(where.width) + "x" +
+         std::to_string(where.height) + (session.activeWindow() == window ? ", active" : "") +
+         (session.keyboardCanBeGrabbed() ? ", keyboard free" : ", keyboard held");
+}
+
 TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
   session_->showKeyCatcher();
   for (const char* action : {"windowminimize", "windowunmap"}) {
@@ -171,7 +179,8 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
     ASSERT_NE(window, 0u) << toyStderr();
     ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
     shell("DISPLAY=" + session_->display() + " xdotool " + action + " " + std::to_string(window));
-    EXPECT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 3000));
+    EXPECT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 3000))
+        << describe(*session_, window);
     // The releases of the last row's quit key came after its toy had gone.
     int caughtBefore = session_->keysCaught();
     session_->keys("a b");

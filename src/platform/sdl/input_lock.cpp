@@ -95,6 +95,7 @@ bool InputLock::grabOnServer() {
 void InputLock::keepOnScreen() {
   auto* display = static_cast<Display*>(x11Display_);
   Window window = x11Window_;
+  Window root = DefaultRootWindow(display);
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display, window, &attributes) == 0) return;
   if (attributes.map_state != IsViewable) {
@@ -105,24 +106,50 @@ void InputLock::keepOnScreen() {
     takeFocus_ = true;
     return;
   }
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
-  if (children) XFree(children);
-  // A window manager frames its windows; one that is a child of the root window again
-  // has none (it ended), which left the window at its windowed size. It covers its
-  // screen itself then, in front of every other window.
-  if (parent != root) return;
   SDL_Rect bounds{};
   if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
-  if (attributes.x != bounds.x || attributes.y != bounds.y || attributes.width != bounds.w ||
-      attributes.height != bounds.h) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+  bool covers = x == bounds.x && y == bounds.y && attributes.width == bounds.w &&
+                attributes.height == bounds.h;
+  Window rootReturn = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &rootReturn, &parent, &children, &count) == 0) return;
+  if (children) XFree(children);
+  if (parent != root) {
+    // A window manager frames it. One that took the window back after it was unmapped
+    // from outside may show it as a plain window; it is asked for full screen again.
+    if (!covers) askForFullScreen();
+    return;
+  }
+  // No window manager frames it (it ended, or there is none), which left the window at
+  // its windowed size. It covers its screen itself then, in front of every other window.
+  if (!covers) {
     XMoveResizeWindow(display, window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
                       static_cast<unsigned>(bounds.h));
   }
   XRaiseWindow(display, window);
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XFlush(display);
+}
+
+void InputLock::askForFullScreen() {
+  auto* display = static_cast<Display*>(x11Display_);
+  constexpr long kAddState = 1;
+  constexpr long kFromApplication = 1;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = x11Window_;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = kAddState;
+  event.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+  event.xclient.data.l[3] = kFromApplication;
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
 }
 

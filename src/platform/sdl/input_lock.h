@@ -3,8 +3,9 @@
 // hidden inside the window. SDL asks for the grabs; on X11 the lock also asks the server
 // itself whether they hold (SDL does not check), takes them again until they do, and
 // after a loss of focus raises the window and takes the focus back. A window that
-// another program minimised or unmapped is shown again, and one that no window manager
-// frames any more (it ended) is made to cover its screen again. SDL-free header.
+// another program minimised or unmapped is shown again, full screen, and one that no
+// window manager frames any more (it ended) covers its screen by itself. SDL-free
+// header.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +43,11 @@ class InputLock {
  private:
   bool grabOnServer();
   // Shows the window again where it is not shown, and covers its screen with it where
-  // no window manager does.
+  // the window manager does not.
   void keepOnScreen();
+  // Asks the window manager to show the window full screen, as the window system's
+  // conventions for window managers (EWMH) have a program ask.
+  void askForFullScreen();
 
   SDL_Window* window_ = nullptr;
   void* x11Display_ = nullptr;  // the X connection SDL drew the window on; null elsewhere
