@@ -95,7 +95,7 @@ TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
     int status = -1;
     ASSERT_TRUE(toy->waitForExit(kExitLimitMs, status))
         << "round " << rounds << " did not end after: " << mash.str();
-    ASSERT_EQ(status, 0) << "round " << rounds;
+    ASSERT_EQ(status, 0) << "round " << rounds << ": " << toyStderr();
   }
   EXPECT_GE(rounds, 5);
 }

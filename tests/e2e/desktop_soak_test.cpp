@@ -73,7 +73,11 @@ TEST_F(DesktopSoak, AMinuteOfRandomKeysAndEscapesLeavesItInPlaceAndTheQuitKeyWor
   std::uniform_int_distribution<size_t> pick(0, keys.size() - 1);
 
   session_->showKeyCatcher();
-  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  // Under AddressSanitizer freed memory waits in a quarantine of up to 256 MB, which
+  // would look like growth; the sanitizer's other options stay as the session sets them.
+  std::unique_ptr<Child> toy =
+      startToy({"--clock", "12:00:00.00"}, "dummy",
+               {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0"});
   unsigned long window = session_->toyWindow();
   ASSERT_NE(window, 0u) << toyStderr();
   ASSERT_TRUE(eventually([&] { return session_->activeWindow() == window; }, 5000));

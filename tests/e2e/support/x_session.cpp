@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace keytoy {
 
@@ -147,9 +148,14 @@ bool XSession::up(std::string& why) const {
 }
 
 std::vector<std::string> XSession::environment(const std::vector<std::string>& more) const {
+  // Under ThreadSanitizer, the GL library's threads are not the toy's either.
+  const char* threadOptions = std::getenv("TSAN_OPTIONS");
+  std::string threadSanitizer =
+      std::string("TSAN_OPTIONS=") + (threadOptions ? threadOptions : "") +
+      ":suppressions=" KEYTOY_SOURCE_DIR "/tests/e2e/support/desktop.tsan-suppressions";
   std::vector<std::string> assignments = {"DISPLAY=" + display_,
                                           "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
-                                          kDesktopLibraryLeaksIgnored};
+                                          kDesktopLibraryLeaksIgnored, threadSanitizer};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }
