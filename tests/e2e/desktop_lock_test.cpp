@@ -2,6 +2,8 @@
 // as a person makes them and read back from the screen: what it shows, that a child's
 // escapes do not get out, and that an adult's do (the quit key, in both modes, in
 // desktop_window_test.cpp).
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -273,6 +275,39 @@ TEST_F(DesktopLock, EndSignalsAndTheEndOfTheSessionEndItWithStatusZero) {
   int status = -1;
   ASSERT_TRUE(toy->waitForExit(3000, status)) << "the end of the X server";
   EXPECT_EQ(status, 0) << toyStderr();
+}
+
+// SDL's audio thread wakes at every buffer while the device is open, even in silence:
+// after a few quiet seconds the toy closes the device, and the next tone opens it again.
+TEST_F(DesktopLock, TheSoundDeviceRestsInSilenceAndWakesForTheNextTone) {
+  auto audioThreads = [](pid_t pid) {
+    int count = 0;
+    DIR* tasks = opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+    if (tasks == nullptr) return -1;
+    while (dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      std::string comm =
+          readFile("/proc/" + std::to_string(pid) + "/task/" + entry->d_name + "/comm");
+      if (comm.rfind("SDLAudio", 0) == 0) ++count;
+    }
+    closedir(tasks);
+    return count;
+  };
+  // The red face is over within a second; then the toy waits for a key.
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, 2000))
+      << "the device plays at first";
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 0; }, 8000))
+      << "the device rests in a quiet key wait";
+  session_->keys("space");
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, 2000))
+      << "the next scene's tones wake it";
+  session_->keys("ctrl+alt+q");
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(toyStderr(), "");
 }
 
 TEST_F(DesktopLock, WithoutASoundDeviceItRunsSilentlyAndSaysSoInOneLine) {

@@ -70,6 +70,10 @@ float SpeakerRenderer::amplitudeForVolume(int volumePercent) {
   return kSpeakerAmplitude * share * share;
 }
 
+void SpeakerRenderer::startAt(uint64_t clocks) {
+  renderedSamples_ = (clocks * sampleRateHz_ + kTimerHz - 1) / kTimerHz;
+}
+
 void SpeakerRenderer::setVolumePercent(int volumePercent) {
   amplitude_ = amplitudeForVolume(volumePercent);
 }

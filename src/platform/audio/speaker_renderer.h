@@ -60,6 +60,9 @@ class SpeakerRenderer {
   // The level of every tone from now on, 0 (silent) to 100 (kSpeakerAmplitude). Set it
   // before the first tone: the timing of what is rendered never depends on it.
   void setVolumePercent(int volumePercent);
+  // A stream that begins part way into the run: its first sample is the first at or
+  // after the given clock. Only before the first render.
+  void startAt(uint64_t clocks);
   static float amplitudeForVolume(int volumePercent);
 
   uint32_t sampleRateHz() const { return sampleRateHz_; }

@@ -14,9 +14,11 @@ void fillAudioBuffer(void* userdata, Uint8* stream, int lengthBytes) {
 
 }  // namespace
 
-bool SdlAudio::open(int volumePercent, std::string& error) {
+bool SdlAudio::open(int volumePercent, uint64_t startClocks, std::string& error) {
   // Before the device exists, the renderer is still the program's own to set.
   renderer_.setVolumePercent(volumePercent);
+  renderer_.startAt(startClocks);
+  positionClocks_.store(renderer_.positionClocks(), std::memory_order_release);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;

@@ -28,8 +28,9 @@ class SdlAudio {
   ~SdlAudio() { close(); }
 
   // Initialises SDL's audio and starts the device, which plays silence until records
-  // come. False with the reason when there is no device.
-  bool open(int volumePercent, std::string& error);
+  // come; its position starts at the given clock of the sound timeline. False with the
+  // reason when there is no device.
+  bool open(int volumePercent, uint64_t startClocks, std::string& error);
   void close();
   bool isOpen() const { return device_ != 0; }
   uint32_t deviceId() const { return device_; }

@@ -41,6 +41,9 @@ constexpr uint64_t kPumpIntervalClocks = kTimerHz / 1000;
 // Closing a sound device waits for its thread, which a working device lets go within a
 // buffer or two; one that has not after this long is stuck in its driver.
 constexpr auto kSoundCloseLimit = std::chrono::milliseconds(500);
+// After this long with nothing to play the sound device is closed, so that the toy
+// costs no wake-ups while it waits for a key; the next tone opens it again.
+constexpr uint64_t kSoundRestAfterClocks = 3 * kTimerHz;
 
 // Closes the device on a thread of its own and waits for it no longer than the limit.
 // False when the close did not come back: the device is then left to the end of the
@@ -70,9 +73,13 @@ class DesktopHost final : public Host {
   void showPicture(const Picture& picture) override { video_.setPicture(picture); }
 
   void soundQueued(const TimedSoundRecord& record) override {
+    soundBusyUntilClocks_ = std::max(
+        soundBusyUntilClocks_, (record.startPeriod + record.lengthPeriods) * kPlayerPeriodClocks);
+    if (soundResting_) wakeSoundDevice();
     if (audio_ && sound_.onDevice()) audio_->queue(record);
   }
   void soundSilenced(uint64_t atClocks) override {
+    soundBusyUntilClocks_ = std::min(soundBusyUntilClocks_, atClocks);
     if (audio_ && sound_.onDevice()) audio_->silence(atClocks);
   }
   uint64_t soundNowClocks() override;
@@ -101,6 +108,9 @@ class DesktopHost final : public Host {
   void requestEnd(EndReason reason);
   void soundDeviceLost();
   void soundDeviceStalled();
+  uint64_t soundRestClocks();
+  void restSoundDeviceIfQuiet();
+  void wakeSoundDevice();
   void closeSoundDevice();
   // False when another copy runs on this desktop.
   bool takeTheOneCopyLock();
@@ -115,6 +125,11 @@ class DesktopHost final : public Host {
   MonitorCovers covers_;
   // Null without a sound device and once it is closed; kept, unused, after it stalled.
   std::unique_ptr<SdlAudio> audio_;
+  // The sound device rests, closed, after a spell of silence: open, SDL's audio thread
+  // wakes at every buffer even when there is nothing to play. soundBusyUntilClocks_ is
+  // where on the sound timeline the last record queued ends.
+  bool soundResting_ = false;
+  uint64_t soundBusyUntilClocks_ = 0;
   SoundClock sound_{false, 0};
   // A device whose thread did not come back is left open, and SDL's audio is never
   // shut down, since that would wait for the thread too.
@@ -213,7 +228,7 @@ bool DesktopHost::open(std::string& error) {
   lockLights_.attach(video_.window());
   quietSoundLibrary();
   audio_ = std::make_unique<SdlAudio>();
-  if (!audio_->open(options_.volumePercent, reason)) {
+  if (!audio_->open(options_.volumePercent, 0, reason)) {
     audio_.reset();
     message("sound is off: " + reason);
   }
@@ -287,6 +302,36 @@ void DesktopHost::soundDeviceStalled() {
   // Should the device ever play again, it plays nothing more of the run.
   audio_->silence(audio_->positionClocks());
   message("sound is off: the sound device stopped playing");
+}
+
+uint64_t DesktopHost::soundRestClocks() {
+  if (!audio_ || !sound_.onDevice() || soundStalled_) return kNoDeadline;
+  uint64_t quietUntil = soundBusyUntilClocks_ + kSoundRestAfterClocks;
+  uint64_t soundNow = soundNowClocks();
+  // The sound timeline runs at the rate of real time, so the rest is due this much later.
+  return nowClocks() + (quietUntil > soundNow ? quietUntil - soundNow : 0);
+}
+
+void DesktopHost::restSoundDeviceIfQuiet() {
+  if (soundRestClocks() > nowClocks()) return;
+  // The timeline goes on from where the device stands, on the monotonic clock, until a
+  // record wakes the device again.
+  sound_.deviceGone(audio_->positionClocks(), nowClocks());
+  closeSoundDevice();
+  soundResting_ = !audioAbandoned_;
+}
+
+void DesktopHost::wakeSoundDevice() {
+  soundResting_ = false;
+  const uint64_t from = soundNowClocks();
+  audio_ = std::make_unique<SdlAudio>();
+  std::string reason;
+  if (!audio_->open(options_.volumePercent, from, reason)) {
+    audio_.reset();
+    message("sound is off: " + reason);
+    return;
+  }
+  sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
 }
 
 void DesktopHost::closeSoundDevice() {
@@ -434,6 +479,7 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
     if (news || endReason_) return;
     video_.presentIfDue(nowClocks());
     inputLock_.checkIfDue(nowClocks());
+    restSoundDeviceIfQuiet();
 
     uint64_t monotonicNow = nowClocks();
     uint64_t now = onSoundTimeline ? soundNowClocks() : monotonicNow;
@@ -449,7 +495,8 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
-    for (uint64_t wakeAt : {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks()}) {
+    for (uint64_t wakeAt :
+         {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(), soundRestClocks()}) {
       if (wakeAt != kNoDeadline)
         shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }
