@@ -10,9 +10,10 @@ namespace {
 // Until the grabs hold they are tried this often: a launcher or a menu that started the
 // toy may hold the keyboard for a moment after it went.
 constexpr uint64_t kRetryClocks = kTimerHz / 10;
-// Once they hold, a look this often finds a loss no event told of, for one trip to the
-// display server a second.
-constexpr uint64_t kRecheckClocks = kTimerHz;
+// Once they hold, a look this often finds a loss no event told of: a loss that events
+// tell of (focus, mapping) is looked at at once, so this only has to catch the rare
+// silent one, and every look wakes the toy in its key waits.
+constexpr uint64_t kRecheckClocks = 2 * kTimerHz;
 
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
