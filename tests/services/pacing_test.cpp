@@ -69,19 +69,11 @@ TEST(PauseFor, EndsAtTheFirstReadingThatIsItsLengthOrMore) {
 // A pause sleeps once, until the step at which it ends, rather than waking at every
 // step of the clock; a key that comes meanwhile wakes it, and it sleeps on to the end.
 TEST(PauseFor, SleepsUntilTheStepThatEndsIt) {
-  class DeadlineHost : public FakeHost {
-   public:
-    std::vector<uint64_t> deadlines;
-    void waitUntil(uint64_t deadlineClocks) override {
-      deadlines.push_back(deadlineClocks);
-      FakeHost::waitUntil(deadlineClocks);
-    }
-  };
-  DeadlineHost fake;
+  FakeHost fake;
   fake.clockStartCentiseconds = 4320000;
   fake.pressAt(secondsToClocks(0.25), kScanA);
   runOnFakeHost(fake, [] { pauseFor(0.5f); });
-  EXPECT_EQ(fake.deadlines, (std::vector<uint64_t>{596591, 596591}));
+  EXPECT_EQ(fake.waitDeadlines, (std::vector<uint64_t>{596591, 596591}));
 }
 
 TEST(PauseFor, KeysAfterItsLastFlushReachTheNextRead) {

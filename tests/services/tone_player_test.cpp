@@ -135,15 +135,7 @@ TEST(TonePlayer, TooShortToSoundReturnsAtOnce) {
 
 TEST(TonePlayer, ForegroundStaysTwoTonesAhead) {
   // Each wait sleeps straight to the boundary it needs, not a period at a time.
-  class DeadlineHost : public FakeHost {
-   public:
-    std::vector<uint64_t> deadlines;
-    void waitUntil(uint64_t deadlineClocks) override {
-      deadlines.push_back(deadlineClocks);
-      FakeHost::waitUntil(deadlineClocks);
-    }
-  };
-  DeadlineHost fake;
+  FakeHost fake;
   ASSERT_EQ(run(
                 fake,
                 +[] {
@@ -160,7 +152,7 @@ TEST(TonePlayer, ForegroundStaysTwoTonesAhead) {
   for (size_t i = 0; i < fake.records.size(); ++i) {
     EXPECT_EQ(fake.records[i].startPeriod, 1 + 33 * i) << "records follow with no gap";
   }
-  EXPECT_EQ(fake.deadlines, (std::vector<uint64_t>{periods(33), periods(66), periods(99)}));
+  EXPECT_EQ(fake.waitDeadlines, (std::vector<uint64_t>{periods(33), periods(66), periods(99)}));
 }
 
 TEST(TonePlayer, BackgroundReturnsAtOnceUntilTheQueueIsFull) {

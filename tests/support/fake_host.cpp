@@ -51,6 +51,7 @@ uint64_t FakeHost::clockStepClocks(uint32_t steps) {
 }
 
 void FakeHost::waitUntil(uint64_t deadlineClocks) {
+  waitDeadlines.push_back(deadlineClocks);
   uint64_t until = std::min(deadlineClocks, endAtClocks);
   if (!keys.empty()) until = std::min(until, keys.front().atClocks);
   if (until == kNoDeadline) {

@@ -37,6 +37,8 @@ class FakeHost : public Host {
   std::vector<uint64_t> silences;
   std::vector<std::string> messages;
   std::vector<std::string> keysRead;
+  // The deadline of every wait, so that a test can see where a wait sleeps to.
+  std::vector<uint64_t> waitDeadlines;
 
   // A key down and up at the given clock.
   void pressAt(uint64_t atClocks, uint8_t scanCode, bool extended = false);

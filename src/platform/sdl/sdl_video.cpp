@@ -100,6 +100,7 @@ void SdlVideo::draw() {
     fit_ = fitPicture(surfaceWidth_, surfaceHeight_);
     columns_ = nearestSamples(fit_.widthPixels, kScreenWidth);
     rows_ = nearestSamples(fit_.heightPixels, kScreenHeight);
+    line_.resize(static_cast<size_t>(fit_.widthPixels));
     wholeWindow_ = true;
   }
   std::array<uint32_t, 4> shown{};
@@ -118,7 +119,7 @@ void SdlVideo::draw() {
     toRow = static_cast<int>(std::upper_bound(rows_.begin(), rows_.end(), lastChangedRow_) -
                              rows_.begin());
   }
-  std::vector<uint32_t> line(static_cast<size_t>(fit_.widthPixels));
+  std::vector<uint32_t>& line = line_;
   for (int outY = fromRow; outY < toRow; ++outY) {
     const uint8_t* pixels =
         picture_.pixels.data() + rows_[static_cast<size_t>(outY)] * kScreenWidth;

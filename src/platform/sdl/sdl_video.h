@@ -54,8 +54,9 @@ class SdlVideo {
   int surfaceWidth_ = 0;
   int surfaceHeight_ = 0;
   PictureFit fit_;
-  std::vector<int> columns_;  // picture column of each column of the fit
-  std::vector<int> rows_;     // picture row of each row of the fit
+  std::vector<int> columns_;    // picture column of each column of the fit
+  std::vector<int> rows_;       // picture row of each row of the fit
+  std::vector<uint32_t> line_;  // one output row, drawn once for the rows that repeat it
   bool cursorHidden_ = false;
   uint64_t refreshClocks_ = kTimerHz / 60;  // the display's frame time
   uint64_t lastPresentClocks_ = 0;
