@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
@@ -298,11 +300,26 @@ TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
   }
 }
 
+// The sizes of the buffers a client made, in order, from its protocol log.
+std::vector<std::pair<int, int>> bufferSizes(const std::string& log) {
+  std::vector<std::pair<int, int>> sizes;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    std::string::size_type at = line.find("-> wl_shm_pool@");
+    if (at == std::string::npos || line.find(".create_buffer(", at) == std::string::npos) continue;
+    int offset = 0, width = 0, height = 0;
+    if (std::sscanf(line.c_str() + line.find(", ", at) + 2, "%d, %d, %d", &offset, &width,
+                    &height) == 3)
+      sizes.emplace_back(width, height);
+  }
+  return sizes;
+}
+
 // cage runs one program and makes its window fill the screen, whether the program asks
 // for full screen or not. It scans a client's buffer that covers its whole output
 // straight out, and on the headless back end grim then reads black; an output turned
 // half round is composed instead, so grim sees what cage shows.
-TEST(CageKiosk, TheToyFillsTheOutputWithTheHeadlessPicture) {
+TEST(CageKiosk, TheToyFillsTheOutputAndTheKioskEndsWithIt) {
   if (std::string missing = WaylandSession::missingTool({"cage", "grim", "setpriv"});
       !missing.empty())
     GTEST_SKIP() << missing << " is needed";
@@ -314,7 +331,10 @@ TEST(CageKiosk, TheToyFillsTheOutputWithTheHeadlessPicture) {
   RgbImage face = faceSnap();
   ASSERT_EQ(face.width, kScreenWidth);
   for (const char* mode : {"", "--window"}) {
-    std::vector<std::string> toy = {KEYTOY_BINARY, "--clock", "12:00:00.00"};
+    // The toy's side of the protocol goes to cage's log, where the buffers it draws in
+    // can be read.
+    std::vector<std::string> toy = {"env", "WAYLAND_DEBUG=client", KEYTOY_BINARY, "--clock",
+                                    "12:00:00.00"};
     if (*mode) toy.push_back(mode);
     std::unique_ptr<WaylandSession> session = WaylandSession::cage({"-r", "-r"}, toy);
     std::string why;
@@ -325,6 +345,23 @@ TEST(CageKiosk, TheToyFillsTheOutputWithTheHeadlessPicture) {
         [&](const RgbImage& screen) { return showsPicture(screen, face, first); }, 8000, last))
         << mode << ": " << first << "; " << session->log();
     EXPECT_TRUE(session->running()) << mode << ": " << session->log();
+    // cage first answers "pick your own size"; full screen, the toy's very first buffer
+    // already covers the output rather than the window's 960x720. (A window goes through
+    // Xwayland, out of this log.)
+    if (!*mode) {
+      std::vector<std::pair<int, int>> sizes = bufferSizes(session->log());
+      EXPECT_FALSE(sizes.empty()) << session->log();
+      for (const std::pair<int, int>& size : sizes)
+        EXPECT_EQ(size, std::make_pair(kOutputWidthPixels, kOutputHeightPixels));
+    }
+    // The kiosk lasts as long as the toy: ended, it takes cage with it.
+    shell("pkill -TERM -x -P " + std::to_string(session->compositorPid()) + " keytoy");
+    bool ended = false;
+    for (int waitedMs = 0; waitedMs < 5000 && !ended; waitedMs += 50) {
+      ended = !session->running();
+      if (!ended) sleepMs(50);
+    }
+    EXPECT_TRUE(ended) << mode << ": cage outlived the toy";
   }
 }
 

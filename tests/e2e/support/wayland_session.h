@@ -62,6 +62,8 @@ class WaylandSession {
   std::string log() const;
   // Whether the compositor is still running.
   bool running() { return compositor_ && compositor_->running(); }
+  // The compositor's process, whose children are its clients.
+  pid_t compositorPid() const { return compositor_ ? compositor_->pid() : -1; }
 
   // Starts the toy with stderr into the given file; as the compositor's own user when
   // asked, as a user's desktop runs it (Xwayland lets in only that user).
