@@ -5,6 +5,7 @@
 
 #include "services/machine.h"
 #include "services/run_control.h"
+#include "services/screen.h"
 
 namespace keytoy {
 
@@ -192,6 +193,9 @@ void queueSound(SoundKind kind, uint32_t units, uint16_t divisor) {
   int slot = (state().first + state().count) % kRingSize;
   state().records[static_cast<size_t>(slot)] = record;
   ++state().count;
+  // What was drawn before the tone goes to the host with it: a host that first has to
+  // start its sound device can then show the picture before it does.
+  showPictureIfChanged();
   host().soundQueued(record);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "services/machine.h"
+#include "services/screen.h"
 #include "support/fake_host.h"
 #include "support/machine_fixture.h"
 
@@ -234,6 +235,30 @@ TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
   advancePlayer(periods(7));
   EXPECT_EQ(machine().tonePlayer.count, 1);
   EXPECT_EQ(nextStartPeriod(periods(12)), 13u);
+}
+
+// A host that has to start its sound device first can show the picture before it does.
+TEST(TonePlayer, WhatWasDrawnBeforeAToneReachesTheHostBeforeTheTone) {
+  struct WatchingHost : FakeHost {
+    std::vector<uint8_t> pixelAtEachTone;
+    void soundQueued(const TimedSoundRecord& record) override {
+      pixelAtEachTone.push_back(lastPicture.pixels[kScreenWidth * 100 + 160]);
+      FakeHost::soundQueued(record);
+    }
+  } fake;
+  ASSERT_EQ(run(
+                fake,
+                +[] {
+                  setScreenMode();
+                  setPlayMode(PlayMode::Background);
+                  plotPoint(at(160, 100), 3);
+                  playTone(600, 2);
+                  plotPoint(at(160, 100), 2);
+                  playTone(400, 2);
+                })
+                .status,
+            0);
+  EXPECT_EQ(fake.pixelAtEachTone, (std::vector<uint8_t>{3, 2}));
 }
 
 }  // namespace
