@@ -33,17 +33,18 @@ TEST_F(SdlHostTest, RunsSilentlyOnTheMonotonicClockWithoutSound) {
     testing::internal::CaptureStderr();
     std::string error;
     std::unique_ptr<Host> host = makeDesktopHost(DesktopOptions{window, 4320000u}, error);
-    std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(host, nullptr) << error;
-    EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
-
     Picture picture;
     picture.colors = {1, 3, 5, 7};
     picture.pixels[kScreenWidth * 100 + 160] = 3;
     host->showPicture(picture);
-    // A queued tone without a device is dropped, and time goes on all the same.
+    // The device is looked for with the first tone, and its absence said once; the
+    // tone is dropped, and time goes on all the same.
     host->soundQueued(TimedSoundRecord{0, SoundKind::Tone, 33, 1193});
+    host->soundQueued(TimedSoundRecord{33, SoundKind::Tone, 33, 1193});
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     uint64_t start = host->soundNowClocks();
     host->waitForSound(start + kPlayerPeriodClocks);
     EXPECT_GE(host->soundNowClocks(), start + kPlayerPeriodClocks);

@@ -44,6 +44,9 @@ constexpr auto kSoundCloseLimit = std::chrono::milliseconds(500);
 // After this long with nothing to play the sound device is closed, so that the toy
 // costs no wake-ups while it waits for a key; the next tone opens it again.
 constexpr uint64_t kSoundRestAfterClocks = 3 * kTimerHz;
+// The longest the first sound waits for the window to be shown: a window system that
+// never says so costs the first tone no more than this.
+constexpr uint64_t kFirstExposureLimitClocks = kTimerHz / 10;
 
 // Closes the device on a thread of its own and waits for it no longer than the limit.
 // False when the close did not come back: the device is then left to the end of the
@@ -110,6 +113,9 @@ class DesktopHost final : public Host {
   void soundDeviceStalled();
   uint64_t soundRestClocks();
   void restSoundDeviceIfQuiet();
+  // Opening a sound device takes milliseconds, a missing one up to a tenth of a second:
+  // the picture goes on screen first.
+  void showBeforeSoundOpens();
   void wakeSoundDevice();
   void closeSoundDevice();
   // False when another copy runs on this desktop.
@@ -138,6 +144,8 @@ class DesktopHost final : public Host {
   InputLock inputLock_;
   LockLights lockLights_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
+  bool visible_ = false;        // a window someone can see, not SDL's off-screen kind
+  bool windowExposed_ = false;  // the window system has shown the window once
   StandardInput input_;
   KeyTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
@@ -203,6 +211,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
+  visible_ = visible;
   if (visible && !takeTheOneCopyLock()) {
     error = "already running in this desktop session";
     return false;
@@ -227,11 +236,10 @@ bool DesktopHost::open(std::string& error) {
   SDL_StopTextInput();
   lockLights_.attach(video_.window());
   quietSoundLibrary();
-  audio_ = std::make_unique<SdlAudio>();
-  if (!audio_->open(options_.volumePercent, 0, reason)) {
-    audio_.reset();
-    message("sound is off: " + reason);
-  }
+  // The sound device starts at rest and opens with the first tone, once the picture
+  // drawn before it is shown: a slow sound device, or a missing one, never holds the
+  // first picture back.
+  soundResting_ = true;
   if (!options_.window) {
     covers_.cover(video_.window());
     inputLock_.engage(video_.window(), nowClocks());
@@ -240,8 +248,9 @@ bool DesktopHost::open(std::string& error) {
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
   inputLock_.checkSoon();
-  sound_ = audio_ ? SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()))
-                  : SoundClock(false, 0);
+  // Until the device opens, the sound timeline runs on the monotonic clock from the
+  // run's start.
+  sound_ = SoundClock(false, 0);
   return true;
 }
 
@@ -321,9 +330,24 @@ void DesktopHost::restSoundDeviceIfQuiet() {
   soundResting_ = !audioAbandoned_;
 }
 
+void DesktopHost::showBeforeSoundOpens() {
+  // A new window shows nothing drawn into it before the window system first exposes
+  // it; that comes a few milliseconds after the window opened.
+  const uint64_t until = nowClocks() + kFirstExposureLimitClocks;
+  while (visible_ && !windowExposed_ && nowClocks() < until) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, millisecondsCovering(until - nowClocks()))) handleEvent(event);
+  }
+  pumpEvents();
+  video_.presentChanges(nowClocks());
+}
+
 void DesktopHost::wakeSoundDevice() {
   soundResting_ = false;
+  // The sound timeline stands still from here until the device plays, so the tone that
+  // woke it is heard whole.
   const uint64_t from = soundNowClocks();
+  showBeforeSoundOpens();
   audio_ = std::make_unique<SdlAudio>();
   std::string reason;
   if (!audio_->open(options_.volumePercent, from, reason)) {
@@ -430,6 +454,8 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
           inputLock_.checkSoon();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
+          windowExposed_ = true;
+          [[fallthrough]];
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MOVED:

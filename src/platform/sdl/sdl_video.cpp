@@ -82,6 +82,11 @@ uint64_t SdlVideo::nextPresentClocks() const {
 
 void SdlVideo::presentIfDue(uint64_t nowClocks) {
   if (nowClocks < nextPresentClocks()) return;
+  presentChanges(nowClocks);
+}
+
+void SdlVideo::presentChanges(uint64_t nowClocks) {
+  if (!dirty() || !window_) return;
   draw();
   wholeWindow_ = false;
   firstChangedRow_ = kScreenHeight;

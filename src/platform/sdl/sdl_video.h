@@ -38,6 +38,9 @@ class SdlVideo {
   uint64_t nextPresentClocks() const;
   // Draws and presents when due at the given monotonic clock.
   void presentIfDue(uint64_t nowClocks);
+  // Draws and presents what changed at once, due or not: before something slow, so
+  // that the picture is not held back by it.
+  void presentChanges(uint64_t nowClocks);
 
  private:
   bool dirty() const { return wholeWindow_ || firstChangedRow_ < kScreenHeight; }
