@@ -44,8 +44,8 @@ constexpr auto kSoundCloseLimit = std::chrono::milliseconds(500);
 // After this long with nothing to play the sound device is closed, so that the toy
 // costs no wake-ups while it waits for a key; the next tone opens it again.
 constexpr uint64_t kSoundRestAfterClocks = 3 * kTimerHz;
-// The longest the first sound waits for the window to be shown: a window system that
-// never says so costs the first tone no more than this.
+// The longest the first sound waits for the window to be shown: an X server that never
+// says so costs the first tone no more than this.
 constexpr uint64_t kFirstExposureLimitClocks = kTimerHz / 10;
 
 // Closes the device on a thread of its own and waits for it no longer than the limit.
@@ -144,8 +144,10 @@ class DesktopHost final : public Host {
   InputLock inputLock_;
   LockLights lockLights_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
-  bool visible_ = false;        // a window someone can see, not SDL's off-screen kind
-  bool windowExposed_ = false;  // the window system has shown the window once
+  // An X server draws nothing of a new window until it has first exposed it; SDL's
+  // Wayland window is configured, ready to show a picture, when it is made.
+  bool waitsForExposure_ = false;
+  bool windowExposed_ = false;
   StandardInput input_;
   KeyTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
@@ -211,7 +213,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
-  visible_ = visible;
+  waitsForExposure_ = driverName == "x11";
   if (visible && !takeTheOneCopyLock()) {
     error = "already running in this desktop session";
     return false;
@@ -331,10 +333,10 @@ void DesktopHost::restSoundDeviceIfQuiet() {
 }
 
 void DesktopHost::showBeforeSoundOpens() {
-  // A new window shows nothing drawn into it before the window system first exposes
-  // it; that comes a few milliseconds after the window opened.
+  // A new X window shows nothing drawn into it before the server first exposes it;
+  // that comes a few milliseconds after the window opened.
   const uint64_t until = nowClocks() + kFirstExposureLimitClocks;
-  while (visible_ && !windowExposed_ && nowClocks() < until) {
+  while (waitsForExposure_ && !windowExposed_ && nowClocks() < until) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, millisecondsCovering(until - nowClocks()))) handleEvent(event);
   }
