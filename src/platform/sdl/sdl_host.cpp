@@ -117,6 +117,9 @@ class DesktopHost final : public Host {
   // the picture goes on screen first.
   void showBeforeSoundOpens();
   void wakeSoundDevice();
+  // Opens the device with its position at the given clock of the sound timeline; says
+  // so when there is none.
+  void openSoundDevice(uint64_t fromClocks);
   void closeSoundDevice();
   // False when another copy runs on this desktop.
   bool takeTheOneCopyLock();
@@ -238,10 +241,18 @@ bool DesktopHost::open(std::string& error) {
   SDL_StopTextInput();
   lockLights_.attach(video_.window());
   quietSoundLibrary();
-  // The sound device starts at rest and opens with the first tone, once the picture
-  // drawn before it is shown: a slow sound device, or a missing one, never holds the
-  // first picture back.
-  soundResting_ = true;
+  if (waitsForExposure_) {
+    // On X11 the sound device starts at rest and opens with the first tone, once the
+    // picture drawn before it is shown: a slow sound device, or a missing one, never
+    // holds the first picture back.
+    soundResting_ = true;
+  } else {
+    // A Wayland window asks to keep the desktop's shortcuts only when the compositor
+    // first focuses it, which the toy learns in its event pumps; a device opening with
+    // the first tone would hold them back while a child's Alt+Tab still works. So the
+    // device opens now, before there is anything to answer.
+    openSoundDevice(0);
+  }
   if (!options_.window) {
     covers_.cover(video_.window());
     inputLock_.engage(video_.window(), nowClocks());
@@ -250,9 +261,10 @@ bool DesktopHost::open(std::string& error) {
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
   inputLock_.checkSoon();
-  // Until the device opens, the sound timeline runs on the monotonic clock from the
-  // run's start.
-  sound_ = SoundClock(false, 0);
+  // Until a device opens, the sound timeline runs on the monotonic clock from the run's
+  // start.
+  sound_ = audio_ ? SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()))
+                  : SoundClock(false, 0);
   return true;
 }
 
@@ -350,14 +362,17 @@ void DesktopHost::wakeSoundDevice() {
   // woke it is heard whole.
   const uint64_t from = soundNowClocks();
   showBeforeSoundOpens();
+  openSoundDevice(from);
+  if (audio_) sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
+}
+
+void DesktopHost::openSoundDevice(uint64_t fromClocks) {
   audio_ = std::make_unique<SdlAudio>();
   std::string reason;
-  if (!audio_->open(options_.volumePercent, from, reason)) {
+  if (!audio_->open(options_.volumePercent, fromClocks, reason)) {
     audio_.reset();
     message("sound is off: " + reason);
-    return;
   }
-  sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
 }
 
 void DesktopHost::closeSoundDevice() {
