@@ -117,8 +117,8 @@ class DesktopHost final : public Host {
   // the picture goes on screen first.
   void showBeforeSoundOpens();
   void wakeSoundDevice();
-  // Opens the device with its position at the given clock of the sound timeline; says
-  // so when there is none.
+  // Opens the device with its position at the given clock of the sound timeline, and
+  // puts the timeline on it; says so when there is none.
   void openSoundDevice(uint64_t fromClocks);
   void closeSoundDevice();
   // False when another copy runs on this desktop.
@@ -139,6 +139,7 @@ class DesktopHost final : public Host {
   // where on the sound timeline the last record queued ends.
   bool soundResting_ = false;
   uint64_t soundBusyUntilClocks_ = 0;
+  // Until a device opens, the timeline runs on the monotonic clock from the run's start.
   SoundClock sound_{false, 0};
   // A device whose thread did not come back is left open, and SDL's audio is never
   // shut down, since that would wait for the thread too.
@@ -261,10 +262,6 @@ bool DesktopHost::open(std::string& error) {
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
   inputLock_.checkSoon();
-  // Until a device opens, the sound timeline runs on the monotonic clock from the run's
-  // start.
-  sound_ = audio_ ? SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()))
-                  : SoundClock(false, 0);
   return true;
 }
 
@@ -363,7 +360,6 @@ void DesktopHost::wakeSoundDevice() {
   const uint64_t from = soundNowClocks();
   showBeforeSoundOpens();
   openSoundDevice(from);
-  if (audio_) sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
 }
 
 void DesktopHost::openSoundDevice(uint64_t fromClocks) {
@@ -372,7 +368,9 @@ void DesktopHost::openSoundDevice(uint64_t fromClocks) {
   if (!audio_->open(options_.volumePercent, fromClocks, reason)) {
     audio_.reset();
     message("sound is off: " + reason);
+    return;
   }
+  sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
 }
 
 void DesktopHost::closeSoundDevice() {
