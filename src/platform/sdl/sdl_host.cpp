@@ -150,10 +150,9 @@ class DesktopHost final : public Host {
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
   // An X server draws nothing of a new window until it has first exposed it; SDL's
   // Wayland window is configured, ready to show a picture, when it is made.
-  bool waitsForExposure_ = false;
-  bool windowExposed_ = false;
+  bool firstExposurePending_ = false;
   StandardInput input_;
-  KeyTranslator keys_;
+  KeyPositionTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
   std::vector<KeyEvent> translated_;
   std::optional<EndReason> endReason_;
@@ -217,7 +216,7 @@ bool DesktopHost::open(std::string& error) {
   }
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
-  waitsForExposure_ = driverName == "x11";
+  firstExposurePending_ = driverName == "x11";
   if (visible && !takeTheOneCopyLock()) {
     error = "already running in this desktop session";
     return false;
@@ -242,17 +241,17 @@ bool DesktopHost::open(std::string& error) {
   SDL_StopTextInput();
   lockLights_.attach(video_.window());
   quietSoundLibrary();
-  if (waitsForExposure_) {
-    // On X11 the sound device starts at rest and opens with the first tone, once the
-    // picture drawn before it is shown: a slow sound device, or a missing one, never
-    // holds the first picture back.
-    soundResting_ = true;
-  } else {
+  if (driverName == "wayland") {
     // A Wayland window asks to keep the desktop's shortcuts only when the compositor
     // first focuses it, which the toy learns in its event pumps; a device opening with
     // the first tone would hold them back while a child's Alt+Tab still works. So the
     // device opens now, before there is anything to answer.
     openSoundDevice(0);
+  } else {
+    // Elsewhere the sound device starts at rest and opens with the first tone, once the
+    // picture drawn before it is shown: a slow sound device, or a missing one, never
+    // holds the first picture back.
+    soundResting_ = true;
   }
   if (!options_.window) {
     covers_.cover(video_.window());
@@ -345,7 +344,7 @@ void DesktopHost::showBeforeSoundOpens() {
   // A new X window shows nothing drawn into it before the server first exposes it;
   // that comes a few milliseconds after the window opened.
   const uint64_t until = nowClocks() + kFirstExposureLimitClocks;
-  while (waitsForExposure_ && !windowExposed_ && nowClocks() < until) {
+  while (firstExposurePending_ && nowClocks() < until) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, millisecondsCovering(until - nowClocks()))) handleEvent(event);
   }
@@ -469,7 +468,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
           inputLock_.checkSoon();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          windowExposed_ = true;
+          firstExposurePending_ = false;
           [[fallthrough]];
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
