@@ -182,8 +182,8 @@ TEST(SdlKeymap, LeavesOutKeysAPcKeyboardLacksAndPause) {
   EXPECT_EQ(keyAt(511), "none");
 }
 
-TEST(KeyTranslator, RepeatsAreFurtherPressesAndOneReleaseEndsThem) {
-  KeyTranslator keys;
+TEST(SdlKeyPositions, RepeatsAreFurtherPressesAndOneReleaseEndsThem) {
+  KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
   keys.keyDown(kUsageQ, false, events);
   keys.keyDown(kUsageQ, false, events);
@@ -192,10 +192,10 @@ TEST(KeyTranslator, RepeatsAreFurtherPressesAndOneReleaseEndsThem) {
   EXPECT_EQ(describe(events), "down 10, down 10, up 10");
 }
 
-TEST(KeyTranslator, PauseSendsItsWholeSequenceOnTheDown) {
+TEST(SdlKeyPositions, PauseSendsItsWholeSequenceOnTheDown) {
   // Alone, the pause request: Ctrl+NumLock behind the prefix, and at once the releases;
   // SDL's own release of Pause adds nothing.
-  KeyTranslator keys;
+  KeyPositionTranslator keys;
   std::vector<KeyEvent> alone;
   keys.keyDown(kUsagePause, false, alone);
   keys.keyUp(kUsagePause, alone);
@@ -207,8 +207,8 @@ TEST(KeyTranslator, PauseSendsItsWholeSequenceOnTheDown) {
   EXPECT_EQ(describe(withCtrl), "down 46 extended, up 46 extended");
 }
 
-TEST(KeyTranslator, ReleasesHeldKeysWhenTheKeyboardIsLost) {
-  KeyTranslator keys;
+TEST(SdlKeyPositions, ReleasesHeldKeysWhenTheKeyboardIsLost) {
+  KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
   keys.keyDown(kUsageRightCtrl, false, events);
   keys.keyDown(kUsageLeftCtrl, false, events);
@@ -224,8 +224,8 @@ TEST(KeyTranslator, ReleasesHeldKeysWhenTheKeyboardIsLost) {
   EXPECT_EQ(describe(events), "");
 }
 
-TEST(KeyTranslator, IgnoresKeysWithoutASet1Code) {
-  KeyTranslator keys;
+TEST(SdlKeyPositions, IgnoresKeysWithoutASet1Code) {
+  KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
   keys.keyDown(kUsageVolumeDown, false, events);
   keys.keyUp(kUsageVolumeDown, events);

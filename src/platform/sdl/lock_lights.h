@@ -21,7 +21,6 @@ class LockLights {
   // and SDL's lock states are all there is.
   void attach(SDL_Window* window);
   void detach();
-  bool attached() const { return display_ != nullptr; }
 
   // Every event SDL delivers passes through here before it is handled: the X server's
   // key event comes just before the key event SDL makes of it.

@@ -32,7 +32,6 @@ class SdlAudio {
   // reason when there is no device.
   bool open(int volumePercent, uint64_t startClocks, std::string& error);
   void close();
-  bool isOpen() const { return device_ != 0; }
   uint32_t deviceId() const { return device_; }
 
   // Program's thread. Never blocks.

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "platform/host.h"
 #include "platform/key_positions.h"
@@ -14,28 +13,8 @@
 namespace keytoy {
 
 // The set-1 key in the place of an SDL scancode; none for keys a PC keyboard lacks and
-// for Pause, which sends a sequence of its own (KeyTranslator).
+// for Pause, which sends a sequence of its own. SDL's key downs and ups go through the
+// seam's KeyPositionTranslator, which takes scancodes as they stand.
 std::optional<Set1Key> set1KeyForSdlScancode(int sdlScancode);
-
-// Turns SDL's key downs and ups into the key events a PC keyboard would have sent.
-// It keeps the set of keys it has reported down, so that the program never sees the
-// release of a key it did not see go down, and so that keys held while the window
-// loses the keyboard can be released.
-class KeyTranslator {
- public:
-  // A key went down; SDL's repeats of a held key are further downs, as the PC's
-  // typematic repeat sends them. ctrlHeld matters only for Pause.
-  void keyDown(int sdlScancode, bool ctrlHeld, std::vector<KeyEvent>& out) {
-    keys_.keyDown(sdlScancode, ctrlHeld, out);
-  }
-  void keyUp(int sdlScancode, std::vector<KeyEvent>& out) { keys_.keyUp(sdlScancode, out); }
-  // Releases every key still down, oldest code first: the window lost the keyboard, and
-  // the releases will never come.
-  void releaseAll(std::vector<KeyEvent>& out) { keys_.releaseAll(out); }
-  void reset() { keys_.reset(); }
-
- private:
-  KeyPositionTranslator keys_;
-};
 
 }  // namespace keytoy
