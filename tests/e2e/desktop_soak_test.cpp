@@ -77,7 +77,7 @@ TEST_F(DesktopSoak, AMinuteOfRandomKeysAndEscapesLeavesItInPlaceAndTheQuitKeyWor
   // would look like growth; the sanitizer's other options stay as the session sets them.
   std::unique_ptr<Child> toy =
       startToy({"--clock", "12:00:00.00"}, "dummy",
-               {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=0"});
+               {std::string(kDesktopLibraryLeaksIgnored) + ":quarantine_size_mb=0"});
   unsigned long window = session_->toyWindow();
   ASSERT_NE(window, 0u) << toyStderr();
   ASSERT_TRUE(eventually([&] { return session_->activeWindow() == window; }, 5000));

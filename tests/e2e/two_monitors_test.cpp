@@ -89,9 +89,8 @@ TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
 
   // The right monitor shows one plain colour, the whole of it.
   areas = session->toyWindowAreas();
-  if (toyWindowOn(kRightMonitor) == areas.end())
-    GTEST_SKIP() << "covering every other monitor is not there yet (windows: " << describe(areas)
-                 << ")";
+  ASSERT_NE(toyWindowOn(kRightMonitor), areas.end())
+      << "the right monitor is not covered (windows: " << describe(areas) << ")";
   RgbImage screen = session->screenshot();
   ASSERT_GE(screen.width, kRightMonitor.x + kRightMonitor.widthPixels);
   uint32_t cover = screen.at(kRightMonitor.x, kRightMonitor.y);

@@ -291,7 +291,7 @@ TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
   std::vector<SwayWindow> others;
   for (const SwayWindow& w : session_->toyWindows())
     if (w.output != window.output) others.push_back(w);
-  if (others.empty()) GTEST_SKIP() << "covering every other monitor is not there yet";
+  ASSERT_FALSE(others.empty()) << "the other output is not covered; " << toyWindowsSeen();
   for (const SwayWindow& other : others) {
     EXPECT_TRUE(other.fullScreen) << other.output;
     RgbImage screen = session_->screenshot(other.output);

@@ -10,8 +10,6 @@
 #include <cstring>
 #include <thread>
 
-extern char** environ;
-
 namespace keytoy {
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,

@@ -258,7 +258,7 @@ std::vector<std::string> WaylandSession::environment(const std::vector<std::stri
   // not the toy's; the toy's own are checked by the headless and unit tests.
   std::vector<std::string> assignments = {"WAYLAND_DISPLAY=" + display_,
                                           "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_,
-                                          "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
+                                          kDesktopLibraryLeaksIgnored};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }

@@ -57,7 +57,6 @@ class WaylandSession {
   // The environment for a program of this session: its Wayland display and runtime
   // folder, and Xwayland's display where the session has one.
   std::vector<std::string> environment(const std::vector<std::string>& more = {}) const;
-  const std::string& runtimeDir() const { return runtimeDir_; }
   // What the compositor and its clients wrote on stderr.
   std::string log() const;
   // Whether the compositor is still running.

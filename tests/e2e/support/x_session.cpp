@@ -259,17 +259,6 @@ void XSession::showOtherWindow() {
         " timeout 10 xdotool search --sync --onlyvisible --name '^xmessage$'" + " >/dev/null 2>&1");
 }
 
-void XSession::movePointer(int x, int y, int& atX, int& atY) {
-  shell("DISPLAY=" + display_ + " xdotool mousemove " + std::to_string(x) + " " +
-        std::to_string(y));
-  Display* display = asDisplay(connection_);
-  Window rootWindow = 0, child = 0;
-  int windowX = 0, windowY = 0;
-  unsigned int mask = 0;
-  XQueryPointer(display, DefaultRootWindow(display), &rootWindow, &child, &atX, &atY, &windowX,
-                &windowY, &mask);
-}
-
 XSession::Lights XSession::lights() {
   Display* display = asDisplay(connection_);
   auto lit = [display](const char* name) {

@@ -77,8 +77,6 @@ class XSession {
   void askToClose(unsigned long window);
   // Shows a window of another program, for the window manager to switch to.
   void showOtherWindow();
-  // Where the pointer is, after moving it to (x, y).
-  void movePointer(int x, int y, int& atX, int& atY);
 
   // The keyboard's NumLock and CapsLock lights.
   struct Lights {
