@@ -87,7 +87,7 @@ TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
     ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
     std::ostringstream mash;
     for (int i = 0; i < kRoundKeys; ++i) mash << mashKeys[pick(random)] << ' ';
-    shell("DISPLAY=" + session_->display() + " xdotool key --delay 50 " + mash.str());
+    session_->keys(mash.str(), 50);
     turnLightsOff();
     session_->keys("space");
     sleepMs(1500);

@@ -86,7 +86,7 @@ TEST_F(DesktopSoak, AMinuteOfRandomKeysAndEscapesLeavesItInPlaceAndTheQuitKeyWor
   for (int batch = 1; batch <= kBatches; ++batch) {
     std::ostringstream mash;
     for (int i = 0; i < kBatchKeys; ++i) mash << keys[pick(random)] << ' ';
-    shell("DISPLAY=" + session_->display() + " xdotool key --delay 50 " + mash.str());
+    session_->keys(mash.str(), 50);
     ASSERT_TRUE(toy->running()) << "batch " << batch << ": " << mash.str() << toyStderr();
     EXPECT_EQ(session_->toyWindow(), window) << "batch " << batch;
     EXPECT_EQ(session_->activeWindow(), window) << "batch " << batch;

@@ -181,8 +181,8 @@ unsigned long XSession::activeWindow() {
   return rootWindowProperty(asDisplay(connection_), "_NET_ACTIVE_WINDOW");
 }
 
-void XSession::keys(const std::string& sequence) {
-  shell("DISPLAY=" + display_ + " xdotool key --delay 60 " + sequence);
+void XSession::keys(const std::string& sequence, int delayMs) {
+  shell("DISPLAY=" + display_ + " xdotool key --delay " + std::to_string(delayMs) + " " + sequence);
 }
 
 RgbImage XSession::screenshot() {

@@ -58,8 +58,9 @@ class XSession {
   // The window the window manager calls active; 0 when none.
   unsigned long activeWindow();
 
-  // Presses keys as xdotool names them, "ctrl+alt+q Num_Lock", one after another.
-  void keys(const std::string& sequence);
+  // Presses keys as xdotool names them, "ctrl+alt+q Num_Lock", one after another,
+  // delayMs apart.
+  void keys(const std::string& sequence, int delayMs = 60);
   // The whole screen as it is shown.
   RgbImage screenshot();
   // Polls the screen until the check holds or the time limit passes; the last screenshot
