@@ -30,6 +30,9 @@ case "${1:-}" in
 esac
 
 ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
+if ! ensure_packages "${KEYTOY_DISPLAY_TEST_PACKAGES[@]}"; then
+  echo "keytoy: some display servers cannot be installed: their tests will be skipped" >&2
+fi
 if [ "$build_dir" = build ] && ! ensure_packages "${KEYTOY_WEB_TEST_PACKAGES[@]}"; then
   echo "keytoy: emscripten or chromium cannot be installed: the browser tests will be skipped" >&2
 fi

@@ -210,12 +210,14 @@ ensure_packages() {
     libwayland-dev)
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
     desktop-file-utils clang-format git)
-  # The Wayland tests: sway with Xwayland, the cage kiosk and weston's seatless headless
-  # back end as compositors, grim for their screens, jq to read sway's answers, and
-  # libxkbcommon-dev for the tests' own virtual keyboard.
-  KEYTOY_TEST_PACKAGES+=(sway xwayland grim jq cage weston libxkbcommon-dev)
+  # The display servers of the desktop tests beyond Xvfb. test.sh asks for these but goes
+  # on without them: those tests then say what is missing and are skipped. The Wayland
+  # tests: sway with Xwayland, the cage kiosk and weston's seatless headless back end as
+  # compositors, grim for their screens, jq to read sway's answers, and libxkbcommon-dev
+  # for the tests' own virtual keyboard.
+  KEYTOY_DISPLAY_TEST_PACKAGES=(sway xwayland grim jq cage weston libxkbcommon-dev)
   # Two monitors under X: Xorg with the dummy driver, and xrandr to lay them out.
-  KEYTOY_TEST_PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+  KEYTOY_DISPLAY_TEST_PACKAGES+=(xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
   # dpkg-shlibdeps (from dpkg-dev) works out the .deb's library dependencies, and CPack
   # needs `file` to find the binaries to hand it.
   KEYTOY_PACKAGE_PACKAGES=(dpkg-dev file)

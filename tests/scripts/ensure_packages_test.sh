@@ -17,7 +17,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 script=$source_dir/scripts/ensure_packages.sh
 # shellcheck source=SCRIPTDIR/../../scripts/ensure_packages.sh
 source "$script"
-needed=("${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}")
+needed=("${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}" "${KEYTOY_DISPLAY_TEST_PACKAGES[@]}")
 
 # The machine itself must have everything, or "everything there" cannot pass; only dpkg
 # can say so without the script under test.
