@@ -4,6 +4,10 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
+
+// parseClock, which reads --clock, is the seam's, as the browser reads its clock the same way.
+#include "platform/time_of_day.h"
 
 namespace keytoy {
 
@@ -78,6 +82,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
 
   bool window = false, keys = false, outDir = false, until = false;
   std::optional<uint32_t> clock;
+  int volumePercent = kFullVolumePercent;
   // 0 starts getopt afresh, so that the command line can be parsed more than once.
   optind = 0;
   opterr = 0;
@@ -131,7 +136,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         break;
       }
       case kVolume:
-        if (!parsePercent(value, out.volumePercent)) {
+        if (!parsePercent(value, volumePercent)) {
           error = "--volume wants a whole number from 0 to 100, not '" + value + "'";
           return false;
         }
@@ -158,9 +163,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   }
   out.desktop.window = window;
   out.desktop.clockCentiseconds = clock;
-  out.desktop.volumePercent = out.volumePercent;
+  out.desktop.volumePercent = volumePercent;
   out.headlessOptions.clockCentiseconds = clock;
-  out.headlessOptions.volumePercent = out.volumePercent;
+  out.headlessOptions.volumePercent = volumePercent;
   return true;
 }
 

@@ -83,14 +83,6 @@ bool inArc(const ArcRange& arc, int index) {
   return index >= arc.startIndex || index <= arc.endIndex;
 }
 
-// True if the pixel took a new colour; setPixelClipped marks the picture changed then.
-bool setPixelIfOnScreen(int x, int y, ColorIndex c) {
-  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return false;
-  if (pixelAt(x, y) == c) return false;
-  setPixelClipped(x, y, c);
-  return true;
-}
-
 struct Offset {
   int dx = 0;
   int dy = 0;
@@ -167,7 +159,7 @@ void drawCircleWith(int16_t x, int16_t y, float radius, int color, const Arc& ar
         drawn = true;
         continue;
       }
-      setPixelIfOnScreen(ox, oy, c);
+      setPixelClipped(ox, oy, c);
     }
     if (px >= py) break;
     if (d < 0) {

@@ -11,8 +11,6 @@ namespace keytoy {
 namespace {
 
 constexpr int kLastInterrupt = 255;
-constexpr int kDosInterrupt = 0x21;
-constexpr uint16_t kFlushTypeAheadAx = 0x0C00;
 // The flags a caller may load: carry, parity, auxiliary, zero, sign, trap, direction
 // and overflow.
 constexpr uint16_t kLoadableFlags = 0x0FD5;

@@ -10,8 +10,6 @@
 namespace keytoy {
 
 namespace {
-// DOS function 0Ch with AL = 0: empty the type-ahead buffer and read nothing.
-constexpr uint16_t kFlushTypeAheadAx = 0x0C00;
 constexpr float kSecondsPerDay = 86400.0f;
 }  // namespace
 
@@ -26,7 +24,7 @@ void waitForKey() {
 }
 
 void flushKeyboard() {
-  int interrupt = 0x21;
+  int interrupt = kDosInterrupt;
   RegisterRecord in;
   in.ax = kFlushTypeAheadAx;
   RegisterRecord out;

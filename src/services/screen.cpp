@@ -341,12 +341,6 @@ void newLine() {
 
 // ---- Showing ------------------------------------------------------------------------
 
-Picture currentPicture() {
-  Picture picture = state();
-  for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) picture.colors[c] = shownColor(c);
-  return picture;
-}
-
 void showPictureIfChanged() {
   Screen& screen = state();
   if (!screen.changed) return;

@@ -91,7 +91,5 @@ void newLine();
 // Hands the picture to the host if it changed since it was last shown. The host sees
 // the screen's own pixels, which stay as they are until the program runs on.
 void showPictureIfChanged();
-// A copy of the picture with the colours it shows now.
-Picture currentPicture();
 
 }  // namespace keytoy

@@ -32,8 +32,8 @@ TEST(CommandLine, TakesValuesAfterTheOptionOrAfterAnEqualsSign) {
   EXPECT_EQ(parsed({"--window", "--volume", "0"}).desktop.volumePercent, 0);
   EXPECT_EQ(parsed({"-h"}).action, CommandLine::Action::Help);
   EXPECT_EQ(parsed({"--window", "--help", "--bogus"}).action, CommandLine::Action::Help);
-  // Parsing again starts afresh.
-  EXPECT_FALSE(parsed({"--window"}).headless);
+  // Parsing again starts afresh: getopt's place in the words is set back.
+  EXPECT_TRUE(parsed({"--window"}).desktop.window);
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotUnderstandInOneLine) {

@@ -13,9 +13,6 @@
 namespace keytoy {
 namespace {
 
-constexpr uint8_t kScanCtrl = 0x1D;
-constexpr uint8_t kScanAlt = 0x38;
-constexpr uint8_t kScanShift = 0x2A;
 constexpr uint8_t kScanA = 0x1E;
 
 void pressWith(FakeHost& fake, uint64_t atClocks, std::vector<uint8_t> held, uint8_t scanCode,
@@ -169,7 +166,7 @@ class ConsoleHost : public FakeHost {
 constexpr uint64_t kAnswerAt = kEndAt + kPromptDelayClocks + 2;
 void pressKeysAfterEnd(FakeHost& fake) {
   fake.pressAt(kEndAt + kPromptDelayClocks, kScanA);
-  fake.pressAt(kEndAt + kPromptDelayClocks + 1, kScanShift);
+  fake.pressAt(kEndAt + kPromptDelayClocks + 1, kScanLeftShift);
   fake.pressAt(kAnswerAt, kScanA);
 }
 void pressBreakAtEndTime(FakeHost& fake) {
@@ -185,7 +182,7 @@ void pressQuitKey(FakeHost& fake) {
 void pressQuitKeyWhilePaused(FakeHost& fake) {
   pressPause(fake, 100);
   pressQuit(fake, 200);
-  fake.pressAt(300, kScanShift);  // Shift does not resume
+  fake.pressAt(300, kScanLeftShift);  // Shift does not resume
   fake.pressAt(400, kScanA);
 }
 void pressNothing(FakeHost&) {}

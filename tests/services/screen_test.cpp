@@ -142,13 +142,16 @@ TEST_F(ScreenTest, DrawingCallsSetLastPoint) {
 
 TEST_F(ScreenTest, ColourModel) {
   using Colors = std::array<uint8_t, 4>;
-  EXPECT_EQ(currentPicture().colors, (Colors{0, 7, 7, 7}));  // the text mode
-  setColors(4, 1);                                           // allowed, not shown yet
-  EXPECT_EQ(currentPicture().colors, (Colors{0, 7, 7, 7}));
+  auto shownColors = [] {
+    return Colors{shownColor(0), shownColor(1), shownColor(2), shownColor(3)};
+  };
+  EXPECT_EQ(shownColors(), (Colors{0, 7, 7, 7}));  // the text mode
+  setColors(4, 1);                                 // allowed, not shown yet
+  EXPECT_EQ(shownColors(), (Colors{0, 7, 7, 7}));
 
   machine().screen = Screen{};
   setScreenMode();
-  EXPECT_EQ(currentPicture().colors, (Colors{0, 11, 13, 15}));
+  EXPECT_EQ(shownColors(), (Colors{0, 11, 13, 15}));
   plotPoint(at(1, 1), 2);
   struct Case {
     int background, palette;
