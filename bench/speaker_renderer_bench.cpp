@@ -22,10 +22,6 @@ constexpr uint32_t kRateHz = 48000;
 // renderer to the same targets on far shorter ones.
 constexpr size_t kAnalysedSamples = size_t{1} << 18;
 
-double toneHz(uint16_t divisor) {
-  return static_cast<double>(kTimerHz) / divisor;
-}
-
 double renderedAliasDb(uint16_t divisor, SampleFormat format) {
   return aliasLevelDb(renderSteadyTone(divisor, kAnalysedSamples, format, kRateHz), toneHz(divisor),
                       kRateHz);

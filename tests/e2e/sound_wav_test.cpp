@@ -2,24 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "e2e/support/headless_run.h"
+#include "support/wav_reader.h"
 
 namespace keytoy {
 namespace {
 
 constexpr double kSampleRateHz = 48000;
 constexpr double kPeriodSeconds = 2048.0 / 1193182.0;
-
-std::vector<int16_t> readWavSamples(const std::string& path) {
-  std::string bytes = readFile(path);
-  std::vector<int16_t> samples;
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return samples;
-  samples.resize((bytes.size() - 44) / 2);
-  std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-  return samples;
-}
 
 // Root mean square level, relative to full scale, of the samples between two times.
 double rmsBetween(const std::vector<int16_t>& samples, double fromSeconds, double toSeconds) {

@@ -9,26 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "support/process.h"
+#include "support/wav_reader.h"
 
 namespace keytoy {
 namespace {
 
 constexpr uint32_t kRateHz = 48000;
-constexpr size_t kWavHeaderBytes = 44;
-
-std::vector<int16_t> readWavSamples(const std::string& path) {
-  const std::string bytes = readFile(path);
-  if (bytes.size() < kWavHeaderBytes) return {};
-  std::vector<int16_t> samples((bytes.size() - kWavHeaderBytes) / 2);
-  std::memcpy(samples.data(), bytes.data() + kWavHeaderBytes, samples.size() * 2);
-  return samples;
-}
 
 // The root mean square level, full scale 1.0, of the periods [from, to), leaving out a
 // millisecond at either end for the edges' band-limited ramps.

@@ -18,10 +18,6 @@ constexpr uint32_t kRateHz = 48000;
 // alias of these tones from the harmonics.
 constexpr size_t kAnalysedSamples = size_t{1} << 14;
 
-double toneHz(uint16_t divisor) {
-  return static_cast<double>(kTimerHz) / divisor;
-}
-
 TEST(SpeakerQuality, AliasesStayEightyDecibelsBelowTheHarmonics) {
   struct Case {
     uint16_t divisor;

@@ -11,6 +11,7 @@
 
 #include "platform/audio/speaker_renderer.h"
 #include "platform/host.h"
+#include "services/tone_player.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ namespace {
 // The desktop's audio buffer, 5.3 ms.
 constexpr size_t kBufferSamples = 256;
 // At most this many records are unfinished: the queue and the sounding one.
-constexpr uint64_t kPlayerRecords = 39;
+constexpr uint64_t kPlayerRecords = kSoundQueueRecords + 1;
 
 // Each buffer the player tops its timeline up to its limit with records of one period,
 // the shortest it makes, seeing the timeline the renderer's lead ahead of the render;

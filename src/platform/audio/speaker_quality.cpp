@@ -85,6 +85,10 @@ std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, s
   return samples;
 }
 
+double toneHz(uint16_t divisor) {
+  return static_cast<double>(kTimerHz) / divisor;
+}
+
 double aliasLevelDb(const std::vector<double>& samples, double f0Hz, uint32_t sampleRateHz) {
   const size_t n = samples.size();
   std::vector<std::complex<double>> spectrum(n);

@@ -20,6 +20,9 @@ namespace keytoy {
 std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, size_t count,
                                  uint32_t sampleRateHz);
 
+// The pitch the speaker sounds for a timer divisor.
+double toneHz(uint16_t divisor);
+
 // The energy between 20 Hz and 20 kHz that lies off the harmonics of f0Hz, relative to
 // the energy on them, in dB, from a Kaiser-windowed FFT of the samples. The number of
 // samples must be a power of two.
