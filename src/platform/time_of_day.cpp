@@ -36,6 +36,21 @@ uint32_t localTimeOfDayCentiseconds() {
   return seconds * 100 + hundredths;
 }
 
+uint64_t localCentisecondStepClocks(uint64_t nowClocks, uint32_t steps) {
+  // The system's hundredths step on whole multiples of ten milliseconds: time zones are
+  // whole seconds off the epoch's clock.
+  constexpr uint64_t kMicrosecondsPerSecond = 1000000;
+  constexpr uint64_t kMicrosecondsPerCentisecond = 10000;
+  timespec wall{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  uint64_t microsecondsIn =
+      static_cast<uint64_t>(wall.tv_nsec / 1000) % kMicrosecondsPerCentisecond;
+  uint64_t microsecondsLeft =
+      kMicrosecondsPerCentisecond - microsecondsIn + (steps - 1) * kMicrosecondsPerCentisecond;
+  return nowClocks +
+         (microsecondsLeft * kTimerHz + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
+}
+
 uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks) {
   uint64_t elapsed = elapsedClocks * kCentisecondsPerSecond / kTimerHz;
   return static_cast<uint32_t>((startCentiseconds + elapsed) % kCentisecondsPerDay);

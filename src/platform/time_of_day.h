@@ -11,6 +11,9 @@ constexpr uint32_t kCentisecondsPerDay = 8640000;
 
 // The system's local time of day, 0..8639999.
 uint32_t localTimeOfDayCentiseconds();
+// The clock at which the system's time of day steps on for the steps-th time after
+// nowClocks (1: the first step after it), on a timer clock that reads nowClocks now.
+uint64_t localCentisecondStepClocks(uint64_t nowClocks, uint32_t steps);
 // The time of day a clock that showed startCentiseconds shows elapsedClocks later,
 // wrapping at midnight.
 uint32_t centisecondsAfter(uint32_t startCentiseconds, uint64_t elapsedClocks);

@@ -1,7 +1,5 @@
 #include "platform/sdl/desktop_clock.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -13,8 +11,6 @@ namespace keytoy {
 namespace {
 
 constexpr uint64_t kNanosecondsPerSecond = 1000000000;
-constexpr uint64_t kMicrosecondsPerSecond = 1000000;
-constexpr uint64_t kMicrosecondsPerCentisecond = 10000;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
 constexpr uint64_t kMaxWaitMilliseconds = INT32_MAX;
 
@@ -53,15 +49,7 @@ uint32_t DesktopClock::timeOfDayCentiseconds() const {
 uint64_t DesktopClock::clockStepClocks(uint32_t steps) const {
   uint64_t now = nowClocks();
   if (startCentiseconds_) return centisecondStepClocks(now, steps);
-  // The system's hundredths step on whole multiples of ten milliseconds: time zones are
-  // whole seconds off the epoch's clock.
-  timespec wall{};
-  clock_gettime(CLOCK_REALTIME, &wall);
-  uint64_t microsecondsIn =
-      static_cast<uint64_t>(wall.tv_nsec / 1000) % kMicrosecondsPerCentisecond;
-  uint64_t microsecondsLeft =
-      kMicrosecondsPerCentisecond - microsecondsIn + (steps - 1) * kMicrosecondsPerCentisecond;
-  return now + (microsecondsLeft * kTimerHz + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
+  return localCentisecondStepClocks(now, steps);
 }
 
 }  // namespace keytoy

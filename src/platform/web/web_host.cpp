@@ -3,7 +3,6 @@
 #include "platform/web/web_host.h"
 
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cmath>
 
@@ -189,10 +188,7 @@ uint32_t WebHost::timeOfDayCentiseconds() {
 uint64_t WebHost::clockStepClocks(uint32_t steps) {
   uint64_t now = nowClocks();
   if (options_.clockCentiseconds) return centisecondStepClocks(now, steps);
-  // The system's hundredths step on whole multiples of ten milliseconds of its clock.
-  double wallMilliseconds = emscripten_date_now();
-  double left = 10.0 - std::fmod(wallMilliseconds, 10.0) + 10.0 * (steps - 1);
-  return now + static_cast<uint64_t>(std::ceil(left * static_cast<double>(kTimerHz) / 1000.0));
+  return localCentisecondStepClocks(now, steps);
 }
 
 void WebHost::waitUntil(uint64_t deadlineClocks) {
