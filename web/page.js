@@ -243,9 +243,13 @@
 
     sound(start, tone, length, divisor, nowClocks) {
       const record = { start: start, tone: tone, length: length, divisor: divisor };
+      // Once the sound has started the worklet has every record; until then they wait.
+      if (soundStarted) {
+        sendRecord(record, nowClocks);
+        return;
+      }
       liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > nowClocks);
       liveRecords.push(record);
-      if (soundStarted) sendRecord(record, nowClocks);
     },
 
     silence(atClocks) {
