@@ -66,7 +66,6 @@ std::pair<double, double> fitLine(const std::vector<float>& samples, int64_t fro
 
 std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, size_t count,
                                  uint32_t sampleRateHz) {
-  const uint64_t leadSamples = SpeakerRenderer::kLeadClocks * sampleRateHz / kTimerHz;
   SpeakerRenderer renderer(sampleRateHz);
   std::vector<float> samples(count);
   size_t rendered = 0;
@@ -77,8 +76,7 @@ std::vector<float> renderRecords(const std::vector<TimedSoundRecord>& records, s
     rendered = end;
   };
   for (const TimedSoundRecord& record : records) {
-    const uint64_t start = record.startPeriod * kPlayerPeriodClocks * sampleRateHz / kTimerHz;
-    renderTo(static_cast<size_t>(start > leadSamples ? start - leadSamples : 0));
+    renderTo(static_cast<size_t>(renderer.dueSample(record)));
     renderer.add(record);
   }
   renderTo(count);

@@ -158,6 +158,16 @@ uint64_t SpeakerRenderer::positionClocks() const {
   return renderedSamples_ * kTimerHz / sampleRateHz_;
 }
 
+uint64_t SpeakerRenderer::dueSample(const TimedSoundRecord& record) const {
+  // Whole seconds and the rest apart, so that no product overflows however long the run.
+  auto samplesBefore = [this](uint64_t clocks) {
+    return clocks / kTimerHz * sampleRateHz_ + clocks % kTimerHz * sampleRateHz_ / kTimerHz;
+  };
+  const uint64_t leadSamples = samplesBefore(kLeadClocks);
+  const uint64_t start = samplesBefore(record.startPeriod * kPlayerPeriodClocks);
+  return start > leadSamples ? start - leadSamples : 0;
+}
+
 // Each chunk is rendered from the timeline alone: every edge that reaches into the
 // chunk adds its residual there, edges inside the chunk also step the plain level, and
 // the level carried from the last chunk stands for every earlier edge. Nothing of a

@@ -69,6 +69,9 @@ class SpeakerRenderer {
   uint64_t renderedSamples() const { return renderedSamples_; }
   // The timer clock of the next sample to render, rounded down.
   uint64_t positionClocks() const;
+  // The sample by which a record is to be added, as a back end that hands records over
+  // as they come due does: its start, less the lead.
+  uint64_t dueSample(const TimedSoundRecord& record) const;
   // The tones held now: sounding, still to come, or with a last edge still to render.
   size_t tonesHeld() const { return toneCount_; }
 

@@ -56,23 +56,15 @@ bool SoundRecording::finish(uint64_t endClocks) {
   return writer_.close();
 }
 
-uint64_t SoundRecording::dueSample(const TimedSoundRecord& record) const {
-  const uint64_t leadSamples =
-      samplesBefore(SpeakerRenderer::kLeadClocks, renderer_.sampleRateHz());
-  const uint64_t start =
-      samplesBefore(record.startPeriod * kPlayerPeriodClocks, renderer_.sampleRateHz());
-  return start > leadSamples ? start - leadSamples : 0;
-}
-
 bool SoundRecording::renderTo(uint64_t sampleCount) {
   while (!failed_ && renderer_.renderedSamples() < sampleCount) {
     const uint64_t rendered = renderer_.renderedSamples();
-    while (!waiting_.empty() && dueSample(waiting_.front()) <= rendered) {
+    while (!waiting_.empty() && renderer_.dueSample(waiting_.front()) <= rendered) {
       renderer_.add(waiting_.front());
       waiting_.pop_front();
     }
     uint64_t stop = std::min<uint64_t>(sampleCount, rendered + kPieceSamples);
-    if (!waiting_.empty()) stop = std::min(stop, dueSample(waiting_.front()));
+    if (!waiting_.empty()) stop = std::min(stop, renderer_.dueSample(waiting_.front()));
     const auto n = static_cast<size_t>(stop - rendered);
     renderer_.render(piece_.data(), n);
     failed_ = !writer_.write(piece_.data(), n);

@@ -32,7 +32,6 @@ class SoundRecording {
 
  private:
   bool renderTo(uint64_t sampleCount);
-  uint64_t dueSample(const TimedSoundRecord& record) const;
 
   SpeakerRenderer renderer_;
   WavWriter writer_;
