@@ -10,28 +10,24 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
+#include "e2e/support/pictures.h"
 #include "e2e/support/x_session.h"
 #include "platform/host.h"
 
 namespace keytoy {
 namespace {
 
-// The toy's picture, full screen on the session's screen.
-constexpr int kPictureHeightPixels = kSessionWidthPixels * 3 / 4;
-constexpr int kPictureTopPixels = (kSessionHeightPixels - kPictureHeightPixels) / 2;
+// The session's one screen, which the toy fills.
+constexpr OutputArea kSessionScreen{0, 0, kSessionWidthPixels, kSessionHeightPixels};
 
 constexpr uint32_t kBlack = 0x000000, kRed = 0xAA0000, kCyan = 0x00AAAA, kWhite = 0xFFFFFF;
 
-// The screen pixel at the centre of picture pixel (x, y)'s rectangle on the screen.
 uint32_t pictureSample(const RgbImage& screen, int x, int y) {
-  int screenX = (2 * x + 1) * kSessionWidthPixels / (2 * kScreenWidth);
-  int screenY = kPictureTopPixels + (2 * y + 1) * kPictureHeightPixels / (2 * kScreenHeight);
-  return screen.at(screenX, screenY);
+  return keytoy::pictureSample(screen, kSessionScreen, x, y);
 }
 
 int countLines(const std::string& text) {
@@ -52,41 +48,18 @@ class DesktopLock : public XSessionTest {
 };
 
 TEST_F(DesktopLock, FirstSceneFillsTheScreenAt4To3AndMatchesTheHeadlessPicture) {
-  // The red face stands still after its first second; the headless run shows it then.
-  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
-  ASSERT_EQ(headless.process.status, 0) << headless.process.err;
-  RgbImage face = headless.snap("face");
+  RgbImage face = faceSnap();
   ASSERT_EQ(face.width, kScreenWidth);
-  uint32_t background = face.at(0, 0);
 
   std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
-  int wrong = 0;
-  std::string first;
-  auto matches = [&](const RgbImage& screen) {
-    wrong = 0;
-    first.clear();
-    auto differ = [&](const char* where, int x, int y, uint32_t got, uint32_t want) {
-      if (got == want) return;
-      if (wrong++ == 0) {
-        char text[96];
-        std::snprintf(text, sizeof text, "%s (%d, %d) is %06X, not %06X", where, x, y, got, want);
-        first = text;
-      }
-    };
-    // The bars above and below the picture show its background colour.
-    for (int y = 0; y < kSessionHeightPixels; ++y) {
-      if (y >= kPictureTopPixels && y < kPictureTopPixels + kPictureHeightPixels) continue;
-      for (int x = 0; x < kSessionWidthPixels; ++x)
-        differ("border", x, y, screen.at(x, y), background);
-    }
-    for (int y = 0; y < kScreenHeight; ++y)
-      for (int x = 0; x < kScreenWidth; ++x)
-        differ("picture", x, y, pictureSample(screen, x, y), face.at(x, y));
-    return wrong == 0;
-  };
+  ::testing::AssertionResult shown = ::testing::AssertionFailure();
   RgbImage last;
-  EXPECT_TRUE(session_->waitForScreen(matches, 5000, last))
-      << wrong << " pixels differ, first " << first << "; " << toyStderr();
+  EXPECT_TRUE(session_->waitForScreen(
+      [&](const RgbImage& screen) {
+        return bool(shown = showsPicture(screen, kSessionScreen, face));
+      },
+      5000, last))
+      << shown.message() << "; " << toyStderr();
   EXPECT_TRUE(toy->running());
 }
 

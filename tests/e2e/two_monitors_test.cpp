@@ -7,6 +7,7 @@
 
 #include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
+#include "e2e/support/pictures.h"
 #include "e2e/support/two_monitors.h"
 #include "e2e/support/x_session.h"
 #include "platform/host.h"
@@ -27,15 +28,9 @@ std::string describe(const std::vector<WindowArea>& areas) {
   return text.empty() ? "none" : text;
 }
 
-// The screen pixel at the centre of picture pixel (x, y)'s rectangle, with the picture
-// at 4:3 across the whole width of the left monitor and bars above and below.
-uint32_t leftPictureSample(const RgbImage& screen, int x, int y) {
-  int pictureHeight = kLeftMonitor.widthPixels * 3 / 4;
-  int top = (kLeftMonitor.heightPixels - pictureHeight) / 2;
-  int screenX = (2 * x + 1) * kLeftMonitor.widthPixels / (2 * kScreenWidth);
-  int screenY = top + (2 * y + 1) * pictureHeight / (2 * kScreenHeight);
-  return screen.at(screenX, screenY);
-}
+// The left monitor, where the toy shows its picture at 4:3 across the whole width.
+constexpr OutputArea kLeftOutput{kLeftMonitor.x, kLeftMonitor.y, kLeftMonitor.widthPixels,
+                                 kLeftMonitor.heightPixels};
 
 TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
   if (std::string missing = XSession::missingForTwoMonitors(); !missing.empty())
@@ -49,10 +44,7 @@ TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
   ASSERT_EQ(displays.status, 0) << displays.err;
   EXPECT_EQ(displays.out, "0 0 1280 1024\n1280 0 1024 768\n");
 
-  // The red face stands still after its first second; the headless run shows it then.
-  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
-  ASSERT_EQ(headless.process.status, 0) << headless.process.err;
-  RgbImage face = headless.snap("face");
+  RgbImage face = faceSnap();
   ASSERT_EQ(face.width, kScreenWidth);
 
   TempDir dir;
@@ -81,7 +73,7 @@ TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
         wrong = 0;
         for (int y = 0; y < kScreenHeight; ++y)
           for (int x = 0; x < kScreenWidth; ++x)
-            wrong += leftPictureSample(screen, x, y) != face.at(x, y);
+            wrong += pictureSample(screen, kLeftOutput, x, y) != face.at(x, y);
         return wrong == 0;
       },
       5000, last))

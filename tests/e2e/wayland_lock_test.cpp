@@ -13,6 +13,7 @@
 
 #include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
+#include "e2e/support/pictures.h"
 #include "e2e/support/wayland_session.h"
 #include "platform/host.h"
 
@@ -22,53 +23,20 @@ namespace {
 // The output of the sessions: 16:9, so the 4:3 picture has bars left and right.
 constexpr int kOutputWidthPixels = 1280;
 constexpr int kOutputHeightPixels = 720;
-constexpr int kPictureWidthPixels = kOutputHeightPixels * 4 / 3;
-constexpr int kPictureLeftPixels = (kOutputWidthPixels - kPictureWidthPixels) / 2;
+constexpr OutputArea kOutput{0, 0, kOutputWidthPixels, kOutputHeightPixels};
 
 constexpr uint32_t kBlack = 0x000000, kRed = 0xAA0000, kCyan = 0x00AAAA, kWhite = 0xFFFFFF;
 
-// The screen pixel at the centre of picture pixel (x, y)'s rectangle on an output at
-// the layout's left edge.
+// On a screenshot of one output, or of a layout with the output at its left edge.
 uint32_t pictureSample(const RgbImage& screen, int x, int y) {
-  int screenX = kPictureLeftPixels + (2 * x + 1) * kPictureWidthPixels / (2 * kScreenWidth);
-  int screenY = (2 * y + 1) * kOutputHeightPixels / (2 * kScreenHeight);
-  return screen.at(screenX, screenY);
+  return keytoy::pictureSample(screen, kOutput, x, y);
 }
 
-// Whether the screen shows the picture at 4:3 in the middle of the output, with bars of
-// its background colour at both sides; the first difference is left in first.
+// Whether the screen shows the picture on the output; what differs is left in first.
 bool showsPicture(const RgbImage& screen, const RgbImage& picture, std::string& first) {
-  first.clear();
-  if (screen.width < kOutputWidthPixels || screen.height < kOutputHeightPixels) {
-    first = "the screen is " + std::to_string(screen.width) + "x" + std::to_string(screen.height);
-    return false;
-  }
-  auto differ = [&](const char* where, int x, int y, uint32_t got, uint32_t want) {
-    if (got == want || !first.empty()) return got == want;
-    char text[96];
-    std::snprintf(text, sizeof text, "%s (%d, %d) is %06X, not %06X", where, x, y, got, want);
-    first = text;
-    return false;
-  };
-  uint32_t background = picture.at(0, 0);
-  bool same = true;
-  for (int y = 0; y < kOutputHeightPixels; ++y) {
-    for (int x = 0; x < kOutputWidthPixels; ++x) {
-      if (x >= kPictureLeftPixels && x < kPictureLeftPixels + kPictureWidthPixels) continue;
-      same &= differ("bar", x, y, screen.at(x, y), background);
-    }
-  }
-  for (int y = 0; y < kScreenHeight; ++y)
-    for (int x = 0; x < kScreenWidth; ++x)
-      same &= differ("picture", x, y, pictureSample(screen, x, y), picture.at(x, y));
-  return same;
-}
-
-// The red face of 12:00:00.00 stands still after its first second.
-RgbImage faceSnap() {
-  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
-  EXPECT_EQ(headless.process.status, 0) << headless.process.err;
-  return headless.snap("face");
+  ::testing::AssertionResult shown = keytoy::showsPicture(screen, kOutput, picture);
+  first = shown ? "" : shown.message();
+  return bool(shown);
 }
 
 class SwayLock : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "e2e/support/headless_run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace keytoy {
@@ -34,6 +36,12 @@ RgbImage HeadlessRun::snap(const std::string& name) const {
   RgbImage image;
   readPng(dir.file("out/" + name + ".png"), image);
   return image;
+}
+
+RgbImage faceSnap() {
+  HeadlessRun headless("12:00:00.00", "2 snap face\n3 press ctrl+alt+q\n");
+  EXPECT_EQ(headless.process.status, 0) << headless.process.err;
+  return headless.snap("face");
 }
 
 int countColor(const RgbImage& image, uint32_t rgb) {

@@ -23,6 +23,9 @@ struct HeadlessRun {
   RgbImage snap(const std::string& name) const;
 };
 
+// The red face of 12:00:00.00, which stands still after its first second.
+RgbImage faceSnap();
+
 // How many pixels of the image have exactly this colour.
 int countColor(const RgbImage& image, uint32_t rgb);
 
