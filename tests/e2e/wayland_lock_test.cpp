@@ -42,8 +42,7 @@ bool showsPicture(const RgbImage& screen, const RgbImage& picture, std::string& 
 class SwayLock : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string missing = WaylandSession::missingTool({"sway", "swaymsg", "grim", "jq"});
-        !missing.empty())
+    if (std::string missing = missingProgram({"sway", "swaymsg", "grim", "jq"}); !missing.empty())
       GTEST_SKIP() << missing << " is needed";
     if (std::string(KEYTOY_VIRTUAL_KEYBOARD).empty())
       GTEST_SKIP() << "the virtual keyboard tool was not built (wayland-scanner and "
@@ -54,7 +53,7 @@ class SwayLock : public ::testing::Test {
                                               "--clear-groups test -x ") +
                                   KEYTOY_BINARY) != 0)
         GTEST_SKIP() << "the unprivileged user sway runs as cannot run " << KEYTOY_BINARY;
-      if (std::string missing = WaylandSession::missingTool({"Xwayland"}); !missing.empty())
+      if (std::string missing = missingProgram({"Xwayland"}); !missing.empty())
         GTEST_SKIP() << missing << " is needed";
     }
     startSession(withXwayland());
@@ -288,8 +287,7 @@ std::vector<std::pair<int, int>> bufferSizes(const std::string& log) {
 // straight out, and on the headless back end grim then reads black; an output turned
 // half round is composed instead, so grim sees what cage shows.
 TEST(CageKiosk, TheToyFillsTheOutputAndTheKioskEndsWithIt) {
-  if (std::string missing = WaylandSession::missingTool({"cage", "grim", "setpriv"});
-      !missing.empty())
+  if (std::string missing = missingProgram({"cage", "grim", "setpriv"}); !missing.empty())
     GTEST_SKIP() << missing << " is needed";
   // cage gives up root, so its client, the toy, runs as the unprivileged user.
   if (geteuid() == 0 && shell(std::string("setpriv --reuid=65534 --regid=65534 --clear-groups "
@@ -335,7 +333,7 @@ TEST(CageKiosk, TheToyFillsTheOutputAndTheKioskEndsWithIt) {
 
 // weston's headless back end has no seat: no keyboard can ever reach a program there.
 TEST(WaylandWithoutSeat, TheToySaysSoInOneLineAndExitsWithOne) {
-  if (std::string missing = WaylandSession::missingTool({"weston"}); !missing.empty())
+  if (std::string missing = missingProgram({"weston"}); !missing.empty())
     GTEST_SKIP() << missing << " is needed";
   std::unique_ptr<WaylandSession> session = WaylandSession::westonWithoutSeat();
   std::string why;

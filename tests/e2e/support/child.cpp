@@ -79,6 +79,13 @@ void Child::stop() {
   }
 }
 
+std::string missingProgram(const std::vector<std::string>& programs) {
+  for (const std::string& program : programs) {
+    if (shell("command -v " + program + " >/dev/null") != 0) return program;
+  }
+  return "";
+}
+
 int shell(const std::string& command) {
   int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

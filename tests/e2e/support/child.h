@@ -39,6 +39,8 @@ class Child {
 
 // Runs a command line through the shell and returns its exit status.
 int shell(const std::string& command);
+// The first of the programs that this machine lacks; empty when all are there.
+std::string missingProgram(const std::vector<std::string>& programs);
 void sleepMs(int ms);
 
 }  // namespace keytoy

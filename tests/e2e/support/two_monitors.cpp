@@ -53,10 +53,7 @@ std::string modeName(const WindowArea& monitor) {
 std::string XSession::missingForTwoMonitors() {
   if (geteuid() != 0) return "root (Xorg with a configuration of the test's own)";
   if (access(kDummyDriver, R_OK) != 0) return "Xorg's dummy driver";
-  for (const char* tool : {"Xorg", "xrandr", "openbox", "xdotool"}) {
-    if (shell(std::string("command -v ") + tool + " >/dev/null") != 0) return tool;
-  }
-  return "";
+  return missingProgram({"Xorg", "xrandr", "openbox", "xdotool"});
 }
 
 std::unique_ptr<XSession> XSession::twoMonitors() {

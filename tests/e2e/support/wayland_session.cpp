@@ -143,13 +143,6 @@ class KeyboardProcess {
   bool ready_ = false;
 };
 
-std::string WaylandSession::missingTool(const std::vector<std::string>& programs) {
-  for (const std::string& program : programs) {
-    if (shell("command -v " + program + " >/dev/null") != 0) return program;
-  }
-  return "";
-}
-
 WaylandSession::WaylandSession() {
   char pattern[] = "/tmp/keytoy-wayland-XXXXXX";
   if (char* made = mkdtemp(pattern)) runtimeDir_ = made;

@@ -33,9 +33,6 @@ struct SwayOutput {
 
 class WaylandSession {
  public:
-  // The first of the programs that this machine lacks; empty when all are there.
-  static std::string missingTool(const std::vector<std::string>& programs);
-
   // Starts sway with one output of the given size and key bindings of its own: Alt+Tab
   // and Super+Return each leave a file of their name in the runtime folder when they
   // fire. With Xwayland, as a desktop's sway has it, X11 programs have a display too.

@@ -55,10 +55,7 @@ std::string commandOutput(const std::string& command) {
 }
 
 std::string XSession::missingTools() {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool"}) {
-    if (shell(std::string("command -v ") + tool + " >/dev/null") != 0) return tool;
-  }
-  return "";
+  return missingProgram({"Xvfb", "openbox", "xdotool"});
 }
 
 XSession::XSession(int widthPixels, int heightPixels) {
