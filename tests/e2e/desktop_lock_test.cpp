@@ -129,12 +129,16 @@ TEST_F(DesktopLock, TakesTheKeyboardOnceAnotherProgramLetsGoAndStaysInFrontOfNew
   EXPECT_TRUE(toy->running());
 }
 
-// The toy in front, covering the screen, with the keyboard and the focus.
-bool holdsTheScreen(XSession& session, unsigned long window) {
+// The toy's window shown over the whole screen, with the keyboard grabbed.
+bool coversTheScreen(XSession& session, unsigned long window) {
   XSession::Placement where = session.placement(window);
   return where.viewable && where.x == 0 && where.y == 0 && where.width == kSessionWidthPixels &&
-         where.height == kSessionHeightPixels && session.activeWindow() == window &&
-         !session.keyboardCanBeGrabbed();
+         where.height == kSessionHeightPixels && !session.keyboardCanBeGrabbed();
+}
+
+// The toy in front, covering the screen, with the keyboard and the focus.
+bool holdsTheScreen(XSession& session, unsigned long window) {
+  return coversTheScreen(session, window) && session.activeWindow() == window;
 }
 
 std::string describe(XSession& session, unsigned long window) {
@@ -175,11 +179,7 @@ TEST_F(DesktopLock, KeepsCoveringTheScreenWhenTheWindowManagerEnds) {
   ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
   session_->endWindowManager();
   // Nobody says which window is active any more; the toy's own placement and grab do.
-  auto covers = [&] {
-    XSession::Placement where = session_->placement(window);
-    return where.viewable && where.x == 0 && where.y == 0 && where.width == kSessionWidthPixels &&
-           where.height == kSessionHeightPixels && !session_->keyboardCanBeGrabbed();
-  };
+  auto covers = [&] { return coversTheScreen(*session_, window); };
   // The server may still be carrying out the window manager's last requests, which
   // put the window back at its windowed size.
   sleepMs(500);
