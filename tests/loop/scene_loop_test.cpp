@@ -29,12 +29,13 @@ TEST_F(SceneLoopTest, PickSceneSpreadsOverNineAndPushesARepeatOn) {
     SceneNumber expected;
   };
   const Case cases[] = {
-      {0, 0, 1},         {0, 0xFFFFFF, 9},
-      {0, 1864135, 1},    // just below 1/9 of the range: still scene 1
-      {0, 1864136, 2},    // 1/9 of the range, rounded up: scene 2
-      {3, 3728271, 4},    // picks 3 again, pushed on to 4
-      {9, 0xFFFFFF, 10},  // picks 9 after 9: the empty pass
-      {10, 0xFFFFFF, 9},  // after the empty pass every scene may come
+      {0, 0, 1},
+      {0, 0xFFFFFF, 9},
+      {0, 1864135, 1},          // just below 1/9 of the range: still scene 1
+      {0, 1864136, 2},          // 1/9 of the range, rounded up: scene 2
+      {3, 3728271, 4},          // picks 3 again, pushed on to 4
+      {9, 0xFFFFFF, kNoScene},  // picks 9 after 9: the empty pass
+      {kNoScene, 0xFFFFFF, 9},  // after the empty pass every scene may come
       {8, 0xFFFFFF, 9},
   };
   for (const Case& c : cases) {
