@@ -63,6 +63,7 @@ _keytoy_package_info() {
     # A node that did not come from Debian brings its own npm, which conflicts with
     # Debian's package: the command counts, wherever it came from.
     npm) echo "command:npm nodejs-npm npm" ;;
+    debootstrap) echo "command:debootstrap debootstrap debootstrap" ;;
     *) return 1 ;;
   esac
 }
