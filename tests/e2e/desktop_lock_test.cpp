@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include "e2e/support/child.h"
@@ -313,16 +314,24 @@ TEST_F(DesktopLock, ASecondCopyIsRefusedWithOneLineHoweverItNamesTheDesktop) {
     std::vector<std::string> firstEnvironment;
     std::vector<std::string> secondEnvironment;
     bool plant;  // something that is not a lock file sits at the /tmp lock's name
+    // Another name for the same server, tried only where this system's Xlib takes it:
+    // newer ones no longer read "unix" as the local socket.
+    std::string otherName = "";
   };
   const Case cases[] = {
       {"the same environment", {}, {}, false},
-      {"the display as unix:N", {}, {"DISPLAY=unix:" + number}, false},
+      {"the display with its screen, :N.0", {}, {"DISPLAY=:" + number + ".0"}, false},
+      {"the display as unix:N", {}, {"DISPLAY=unix:" + number}, false, "unix:" + number},
       {"no runtime folder", {}, {"XDG_RUNTIME_DIR"}, false},
       {"another runtime folder", {}, {"XDG_RUNTIME_DIR=" + dir_.path()}, false},
       {"a folder planted at the /tmp lock", {"XDG_RUNTIME_DIR"}, {"XDG_RUNTIME_DIR"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!c.otherName.empty() && !xDisplayReachable(c.otherName)) {
+      std::printf("%s: this system's Xlib reaches no server by that name\n", c.what);
+      continue;
+    }
     if (c.plant) {
       std::remove(plantedLock.c_str());  // a lock file an earlier run left there
       ASSERT_EQ(mkdir(plantedLock.c_str(), 0700), 0);

@@ -42,6 +42,13 @@ unsigned long rootWindowProperty(Display* display, const char* name) {
 
 const char* const kDesktopLibraryLeaksIgnored = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
+bool xDisplayReachable(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
 std::string commandOutput(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {

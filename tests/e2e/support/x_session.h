@@ -135,6 +135,9 @@ bool XSession::waitForScreen(Check check, int timeLimitMs, RgbImage& last) {
 // What a command printed on stdout, without the last newline.
 std::string commandOutput(const std::string& command);
 
+// Whether Xlib connects to a server by this display name.
+bool xDisplayReachable(const std::string& name);
+
 // For the toy's environment on a desktop: under the sanitizers, the desktop's own
 // libraries (D-Bus, and those SDL loads) keep allocations at exit that are not the toy's;
 // the toy's own are checked by the headless and unit tests.
