@@ -30,6 +30,7 @@ case "${1:-}" in
 esac
 
 ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
+ensure_offered_packages "${KEYTOY_FORMAT_PACKAGES[@]}" || true
 if ! ensure_packages "${KEYTOY_DISPLAY_TEST_PACKAGES[@]}"; then
   echo "keytoy: some display servers cannot be installed: their tests will be skipped" >&2
 fi

@@ -36,7 +36,7 @@ _keytoy_package_info() {
     desktop-file-utils)
       echo "command:desktop-file-validate desktop-file-utils desktop-file-utils"
       ;;
-    clang-format) echo "command:clang-format clang-tools-extra clang" ;;
+    clang-format-22) echo "command:clang-format-22 clang-tools-extra clang" ;;
     git) echo "command:git git git" ;;
     sway) echo "command:sway sway sway" ;;
     xwayland) echo "command:Xwayland xorg-x11-server-Xwayland xorg-xwayland" ;;
@@ -203,6 +203,18 @@ ensure_packages() {
   return 1
 }
 
+# ensure_packages for the packages among PACKAGES that this machine's apt offers: one that
+# a release does not have (an older one, or another distribution) is left out in silence,
+# and what needs it says so itself.
+ensure_offered_packages() {
+  command -v apt-cache >/dev/null 2>&1 || return 0
+  local offered=() package
+  for package in "$@"; do
+    if apt-cache show --no-all-versions "$package" >/dev/null 2>&1; then offered+=("$package"); fi
+  done
+  [ ${#offered[@]} -eq 0 ] || ensure_packages "${offered[@]}"
+}
+
 # The lists, read by the scripts that source this file.
 # shellcheck disable=SC2034
 {
@@ -210,7 +222,10 @@ ensure_packages() {
   KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
     libwayland-dev)
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
-    desktop-file-utils clang-format git)
+    desktop-file-utils git)
+  # The one clang-format the layout is kept with, which Debian 13 and later carry; test.sh
+  # takes it where it is offered, and the layout check is skipped elsewhere.
+  KEYTOY_FORMAT_PACKAGES=(clang-format-22)
   # The display servers of the desktop tests beyond Xvfb. test.sh asks for these but goes
   # on without them: those tests then say what is missing and are skipped. The Wayland
   # tests: sway with Xwayland, the cage kiosk and weston's seatless headless back end as
