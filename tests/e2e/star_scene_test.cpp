@@ -114,7 +114,11 @@ TEST(StarScene, IsOneSolidGreenStarOnBlack) {
   // Solid: no black is left inside, neither a part the fills missed nor a pixel the
   // outline walls in. The two such pixels, near the ends of the lower tips, are
   // plotted green.
-  EXPECT_EQ(enclosedBlack(star), (std::vector<std::pair<int, int>>{}));
+  // Compared by size: newer GCC warns of a null dereference inside the comparison of a
+  // vector with an empty one.
+  const std::vector<std::pair<int, int>> enclosed = enclosedBlack(star);
+  EXPECT_EQ(enclosed.size(), 0u) << "black walled in, first at " << enclosed.front().first << ","
+                                 << enclosed.front().second;
   EXPECT_EQ(star.at(127, 133), kGreen);
   EXPECT_EQ(star.at(194, 134), kGreen);
 }
