@@ -36,6 +36,7 @@ _keytoy_package_info() {
     desktop-file-utils)
       echo "command:desktop-file-validate desktop-file-utils desktop-file-utils"
       ;;
+    appstream) echo "command:appstreamcli appstream appstream" ;;
     clang-format-22) echo "command:clang-format-22 clang-tools-extra clang" ;;
     git) echo "command:git git git" ;;
     sway) echo "command:sway sway sway" ;;
@@ -221,8 +222,9 @@ ensure_offered_packages() {
   # libwayland-dev for the look at a Wayland display before SDL starts on it.
   KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
     libwayland-dev)
+  # appstream: the install test validates the software centres' metainfo with it.
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
-    desktop-file-utils git)
+    desktop-file-utils appstream git)
   # The one clang-format the layout is kept with, which Debian 13 and later carry; test.sh
   # takes it where it is offered, and the layout check is skipped elsewhere.
   KEYTOY_FORMAT_PACKAGES=(clang-format-22)

@@ -25,6 +25,7 @@ expected=(
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/keytoy.png"); done
 expected+=(
   share/icons/hicolor/scalable/apps/keytoy.svg
+  share/lintian/overrides/keytoy
   share/man/man6/keytoy.6.gz
   share/metainfo/org.keytoy.keytoy.metainfo.xml
   share/xsessions/keytoy.desktop
@@ -55,9 +56,14 @@ metainfo=$usr/share/metainfo/org.keytoy.keytoy.metainfo.xml
 grep -qF '<launchable type="desktop-id">org.keytoy.keytoy.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not launch the menu entry"
 grep -qF 'Ctrl+Alt+Q' "$metainfo" || fail "the metainfo does not say how to quit"
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$metainfo" >/dev/null || fail "the metainfo does not validate"
-fi
+# The toy has no web site yet: the one finding allowed is the missing homepage, which the
+# package's lintian override names. Anything else, error or warning, fails.
+command -v appstreamcli >/dev/null || fail "appstreamcli is needed to check the metainfo (package appstream)"
+findings=$(appstreamcli validate --no-net "$metainfo" 2>&1 | grep -E '^[EW]:' |
+  grep -v ': url-homepage-missing$' || true)
+[ -z "$findings" ] || fail "the metainfo does not validate: $findings"
+grep -qx 'keytoy: appstream-metadata-validation-failed' \
+  "$usr/share/lintian/overrides/keytoy" || fail "the lintian override is not installed"
 grep -q '^License: Expat' "$usr/share/doc/keytoy/copyright" || fail "copyright names no licence"
 gzip -dc "$usr/share/doc/keytoy/changelog.gz" | head -1 |
   grep -qF "keytoy ($("$keytoy" --version | cut -d' ' -f2))" ||
