@@ -73,6 +73,15 @@ fi
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/keytoy-$suite.XXXXXX")
 cleanup() {
   local status=$?
+  # A server a test left running inside would hold the mounts: whatever still runs with
+  # the root as its / goes first.
+  local process
+  for process in /proc/[0-9]*; do
+    if [ "$(readlink "$process/root" 2>/dev/null)" = "$root" ]; then
+      kill -KILL "${process#/proc/}" 2>/dev/null || true
+    fi
+  done
+  sleep 0.2
   # Everything mounted into the root comes off before a single file goes, so that the
   # removal can never reach the machine's own /dev, /proc or /sys.
   umount -R "$root/proc" "$root/sys" "$root/dev" "$root/run" 2>/dev/null || true
