@@ -225,8 +225,8 @@ ensure_offered_packages() {
   # appstream: the install test validates the software centres' metainfo with it.
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
     desktop-file-utils appstream git)
-  # The one clang-format the layout is kept with, which Debian 13 and later carry; test.sh
-  # takes it where it is offered, and the layout check is skipped elsewhere.
+  # The one clang-format the layout is kept with, which Debian 12, 13 and testing all
+  # carry; test.sh takes it where it is offered, and the layout check is skipped elsewhere.
   KEYTOY_FORMAT_PACKAGES=(clang-format-22)
   # The display servers of the desktop tests beyond Xvfb. test.sh asks for these but goes
   # on without them: those tests then say what is missing and are skipped. The Wayland

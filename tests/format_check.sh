@@ -29,7 +29,7 @@ for candidate in "clang-format-$major" clang-format; do
 done
 [ -n "$formatter" ] ||
   skip "the layout is kept with clang-format $major, which is not installed" \
-    "(Debian 13 and later have clang-format-$major)"
+    "(Debian's package clang-format-$major)"
 
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \

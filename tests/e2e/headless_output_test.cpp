@@ -34,7 +34,7 @@ uint32_t littleEndian32(const std::string& bytes, size_t at) {
 }
 
 bool isFile(const std::string& path) {
-  struct stat status {};
+  struct stat status{};
   return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
@@ -190,7 +190,7 @@ TEST(HeadlessOutput, WhatStandsUnderAFilesNameIsNeitherFollowedNorWrittenOver) {
     EXPECT_EQ(p.status, c.status) << p.err;
     EXPECT_EQ(readFile(dir.file("victim")), "not to be touched\n");
     expectOnlyWholeFiles(dir.file("out"));
-    struct stat status {};
+    struct stat status{};
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
     if (c.status == 0) {
       EXPECT_TRUE(p.err.empty()) << p.err;

@@ -95,7 +95,7 @@ TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {
     dir.write("victim", "not to be touched\n");
     ASSERT_EQ(mkdir(dir.file("out").c_str(), 0777), 0);
     c.plant(dir);
-    struct stat planted {};
+    struct stat planted{};
     bool wasThere = lstat(dir.file("out/trace.log").c_str(), &planted) == 0;
 
     OutputFolder folder;
@@ -109,7 +109,7 @@ TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {
       EXPECT_EQ(readFile(dir.file("out/trace.log")), "new\n");
     } else {
       EXPECT_NE(error.find(dir.file("out/trace.log")), std::string::npos) << error;
-      struct stat after {};
+      struct stat after{};
       ASSERT_EQ(lstat(dir.file("out/trace.log").c_str(), &after), 0);
       EXPECT_TRUE(wasThere);
       EXPECT_EQ(after.st_mode & S_IFMT, planted.st_mode & S_IFMT)

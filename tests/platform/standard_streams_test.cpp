@@ -22,7 +22,7 @@ int runWithClosed(const std::vector<int>& closed) {
   if (child == 0) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) _exit(64);
-    struct stat pipeStatus {};
+    struct stat pipeStatus{};
     fstat(pipeFds[0], &pipeStatus);
     for (int fd = 0; fd <= 2; ++fd) dup2(fd == 0 ? pipeFds[0] : pipeFds[1], fd);
     close(pipeFds[0]);
@@ -30,11 +30,11 @@ int runWithClosed(const std::vector<int>& closed) {
     for (int fd : closed) close(fd);
     openClosedStandardDescriptors();
 
-    struct stat null {};
+    struct stat null{};
     stat("/dev/null", &null);
     int faults = 0;
     for (int fd = 0; fd <= 2; ++fd) {
-      struct stat status {};
+      struct stat status{};
       if (fstat(fd, &status) != 0) {
         faults |= 1;
         continue;

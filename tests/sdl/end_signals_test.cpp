@@ -34,7 +34,7 @@ TEST(EndSignals, EachEndSignalIsMarkedAndWakesTheWaitThenItsOldHandlerIsBack) {
           << signal;
     }
     endSignals.uninstall();
-    struct sigaction now {};
+    struct sigaction now{};
     sigaction(signal, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
   }

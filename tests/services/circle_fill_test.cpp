@@ -246,21 +246,9 @@ TEST(CircleFill, InvalidCallsEndTheRunWithAnError) {
       {"largest radius", +[] { drawCircle(160, 100, 32766.5f, 1); }, 0},
       {"colour below -1", +[] { drawCircle(160, 100, 5.0f, -2); }, 1},
       {"default colour", +[] { drawCircle(160, 100, 5.0f, -1); }, 0},
-      {"start beyond 2 pi",
-       +[] {
-         drawCircle(160, 100, 5.0f, 1, Arc{6.2831860f, 1.0f});
-       },
-       1},
-      {"end beyond -2 pi",
-       +[] {
-         drawCircle(160, 100, 5.0f, 1, Arc{1.0f, -6.2831860f});
-       },
-       1},
-      {"angles of 2 pi",
-       +[] {
-         drawCircle(160, 100, 5.0f, 1, Arc{-6.2831855f, 6.2831855f});
-       },
-       0},
+      {"start beyond 2 pi", +[] { drawCircle(160, 100, 5.0f, 1, Arc{6.2831860f, 1.0f}); }, 1},
+      {"end beyond -2 pi", +[] { drawCircle(160, 100, 5.0f, 1, Arc{1.0f, -6.2831860f}); }, 1},
+      {"angles of 2 pi", +[] { drawCircle(160, 100, 5.0f, 1, Arc{-6.2831855f, 6.2831855f}); }, 0},
   };
   for (const Case& c : cases) {
     gCall = c.call;

@@ -43,10 +43,7 @@ TEST(TonePlayer, DurationsBecomeWholePeriods) {
        {Case{0.1f, 3}, Case{0.5f, 16}, Case{1, 33}, Case{2, 66}, Case{4.5f, 148}, Case{6, 198}}) {
     FakeHost fake;
     gDurationTicks = c.ticks;
-    ASSERT_EQ(run(
-                  fake, +[] { playTone(1000, gDurationTicks); })
-                  .status,
-              0);
+    ASSERT_EQ(run(fake, +[] { playTone(1000, gDurationTicks); }).status, 0);
     ASSERT_EQ(fake.records.size(), 1u) << c.ticks;
     EXPECT_EQ(fake.records[0].lengthPeriods, c.periods) << c.ticks;
     EXPECT_EQ(fake.records[0].startPeriod, 1u) << "an idle player starts at the next boundary";

@@ -42,7 +42,7 @@ bool OutputFolder::open(const std::string& path, std::string& error) {
 }
 
 int OutputFolder::create(const std::string& name, std::string& error) {
-  struct stat status {};
+  struct stat status{};
   if (fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(status.st_mode)) {
       error =

@@ -64,7 +64,7 @@ bool EndSignals::install(std::function<void()> wake) {
     closeBoth(stopPipe);
     return false;
   }
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_handler = onEndSignal;
   sigemptyset(&action.sa_mask);
   // Restarting keeps the program's own blocking calls from failing with EINTR.
