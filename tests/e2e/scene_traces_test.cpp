@@ -38,7 +38,9 @@ const SceneTrace kTraces[] = {
      "1.23 press x\n1.27 press a\n1.55 press x\n1.59 press a\n1.86 press x\n1.9 press a\n"
      "1.9 press ctrl+alt+q\n"},
     // No pause follows the last beep run: the press made during it stays buffered, and
-    // the loop reads it the moment the scene returns and starts the next scene.
+    // the loop reads it the moment the scene returns and starts the next scene. The quit
+    // chord comes while that scene's first tones wait behind the buzz, and takes effect
+    // when the waiting call returns, at the buzz's last period.
     {"FourBallsScene", "12:01:53.00",
      "1.19 press x\n1.23 press a\n2.27 press a\n2.3 press ctrl+alt+q\n"},
     {"RedFaceScene", "12:00:00.00", "0.58 press x\n0.62 press a\n0.62 press ctrl+alt+q\n"},
