@@ -41,15 +41,31 @@ uint64_t DesktopClock::nowClocks() const {
   return clocksFromNanoseconds(static_cast<uint64_t>(nanoseconds));
 }
 
+uint64_t DesktopClock::clocksAtSteady(uint64_t steadyNanoseconds) const {
+  auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(start_.time_since_epoch());
+  auto startNanoseconds = static_cast<uint64_t>(start.count());
+  return clocksFromNanoseconds(steadyNanoseconds - std::min(steadyNanoseconds, startNanoseconds));
+}
+
 uint32_t DesktopClock::timeOfDayCentiseconds() const {
-  if (startCentiseconds_) return centisecondsAfter(*startCentiseconds_, nowClocks());
-  return localTimeOfDayCentiseconds();
+  return timeOfDayAt(nowClocks());
 }
 
 uint64_t DesktopClock::clockStepClocks(uint32_t steps) const {
+  return clockStepAt(nowClocks(), steps);
+}
+
+uint32_t DesktopClock::timeOfDayAt(uint64_t runClocks) const {
+  if (startCentiseconds_) return centisecondsAfter(*startCentiseconds_, runClocks);
+  return localTimeOfDayCentiseconds();
+}
+
+uint64_t DesktopClock::clockStepAt(uint64_t runClocks, uint32_t steps) const {
+  if (startCentiseconds_) return centisecondStepClocks(runClocks, steps);
+  // The system's clock steps in real time: the step is as far from the given time as it
+  // is from now.
   uint64_t now = nowClocks();
-  if (startCentiseconds_) return centisecondStepClocks(now, steps);
-  return localCentisecondStepClocks(now, steps);
+  return runClocks + (localCentisecondStepClocks(now, steps) - now);
 }
 
 }  // namespace keytoy

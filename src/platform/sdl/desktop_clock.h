@@ -20,8 +20,15 @@ class DesktopClock {
   explicit DesktopClock(std::optional<uint32_t> startCentiseconds = std::nullopt);
 
   uint64_t nowClocks() const;
+  // The monotonic clock at a moment of the steady clock, given in nanoseconds since its
+  // epoch; 0 for a moment before the run started.
+  uint64_t clocksAtSteady(uint64_t steadyNanoseconds) const;
   uint32_t timeOfDayCentiseconds() const;
   uint64_t clockStepClocks(uint32_t steps) const;
+  // The same on a timeline of the run's own that need not be the monotonic clock: the
+  // time of day at the given clock of it, and where on it the clock steps on.
+  uint32_t timeOfDayAt(uint64_t runClocks) const;
+  uint64_t clockStepAt(uint64_t runClocks, uint32_t steps) const;
 
  private:
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -2,9 +2,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
+
+#include "platform/sound_clock.h"
+
 namespace keytoy {
 
 namespace {
+
+uint64_t steadyNanoseconds() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
 
 void fillAudioBuffer(void* userdata, Uint8* stream, int lengthBytes) {
   auto* audio = static_cast<SdlAudio*>(userdata);
@@ -14,11 +25,7 @@ void fillAudioBuffer(void* userdata, Uint8* stream, int lengthBytes) {
 
 }  // namespace
 
-bool SdlAudio::open(int volumePercent, uint64_t startClocks, std::string& error) {
-  // Before the device exists, the renderer is still the program's own to set.
-  renderer_.setVolumePercent(volumePercent);
-  renderer_.startAt(startClocks);
-  positionClocks_.store(renderer_.positionClocks(), std::memory_order_release);
+bool SdlAudio::open(int volumePercent, uint64_t fromClocks, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = SDL_GetError();
     return false;
@@ -33,7 +40,8 @@ bool SdlAudio::open(int volumePercent, uint64_t startClocks, std::string& error)
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
   // Rate, format and channels stay as asked (SDL converts if the hardware differs), so
-  // the callback always renders 48 kHz mono floats; only the buffer may change.
+  // the callback always renders 48 kHz mono floats; only the buffer may change. The
+  // device stays paused, its callback not called, until it is started below.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     error = SDL_GetError();
@@ -41,6 +49,16 @@ bool SdlAudio::open(int volumePercent, uint64_t startClocks, std::string& error)
     return false;
   }
   bufferSamples_ = obtained.samples;
+  // The first callback renders the buffer that ends a lead before the start, and the
+  // report says so from now on, as if that callback came at once: so the program runs
+  // on from the start with the monotonic clock, as it did before the device opened,
+  // instead of jumping a lead ahead of it.
+  const uint64_t behindClocks = SoundClock::leadFor(bufferClocks());
+  delayClocks_ = (behindClocks + bufferClocks() + kPlayerPeriodClocks - 1) / kPlayerPeriodClocks *
+                 kPlayerPeriodClocks;
+  renderer_.setVolumePercent(volumePercent);
+  renderer_.startAt(fromClocks + delayClocks_ - behindClocks - bufferClocks());
+  progress_.write(fromClocks + delayClocks_ - behindClocks, steadyNanoseconds());
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -58,6 +76,19 @@ void SdlAudio::close() {
   heldBack_.clear();
 }
 
+void SdlAudio::queue(const TimedSoundRecord& record) {
+  TimedSoundRecord later = record;
+  later.startPeriod += delayClocks_ / kPlayerPeriodClocks;
+  send({SoundCommand::Kind::Record, later, 0});
+}
+
+void SdlAudio::progress(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const {
+  uint64_t renderedLaterClocks = 0;
+  progress_.read(renderedLaterClocks, atSteadyNanoseconds);
+  // Before the program's time 0 there is nothing to render; the report stands at 0.
+  renderedClocks = renderedLaterClocks - std::min(renderedLaterClocks, delayClocks_);
+}
+
 void SdlAudio::send(const SoundCommand& command) {
   if (device_ == 0) return;
   flush();
@@ -69,6 +100,9 @@ void SdlAudio::flush() {
 }
 
 void SdlAudio::renderFromCallback(float* out, size_t count) {
+  // The device asks for the next buffer when it has room for it: as far as the
+  // program's pace goes, the buffer before it has then been played out.
+  const uint64_t askedAt = steadyNanoseconds();
   SoundCommand command;
   while (handoff_.pop(command)) {
     if (command.kind == SoundCommand::Kind::Record) {
@@ -78,10 +112,7 @@ void SdlAudio::renderFromCallback(float* out, size_t count) {
     }
   }
   renderer_.render(out, count);
-  // The program sees the sound timeline a little ahead of what has been rendered, so
-  // that every record it queues is rendered whole from its first edge on.
-  positionClocks_.store(renderer_.positionClocks() + SpeakerRenderer::kLeadClocks,
-                        std::memory_order_release);
+  progress_.write(renderer_.positionClocks(), askedAt);
 }
 
 }  // namespace keytoy

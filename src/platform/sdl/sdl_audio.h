@@ -1,7 +1,8 @@
 // The speaker on the desktop: an SDL audio device whose callback renders the tone
 // player's timeline through the SpeakerRenderer. The program's thread hands records
-// and silences over through a lock-free ring; the callback publishes how far it has
-// rendered, which is the "now" of the sound timeline. SDL-free header.
+// and silences over through a lock-free ring; the callback reports how far it has
+// rendered and when, from which the program's side works out how far ahead of the
+// device it may run (sound_clock.h). SDL-free header.
 #pragma once
 
 #include <atomic>
@@ -19,8 +20,9 @@ namespace keytoy {
 class SdlAudio {
  public:
   static constexpr uint32_t kSampleRateHz = 48000;
-  // Short buffers keep the sound timeline close to what is heard; 256 samples are 5.3 ms.
-  static constexpr uint16_t kWantedBufferSamples = 256;
+  // 512 samples are 10.7 ms: short enough to keep the sound close to the picture, long
+  // enough that the device's thread wakes no more than a plain program's does.
+  static constexpr uint16_t kWantedBufferSamples = 512;
 
   SdlAudio() = default;
   SdlAudio(const SdlAudio&) = delete;
@@ -28,21 +30,25 @@ class SdlAudio {
   ~SdlAudio() { close(); }
 
   // Initialises SDL's audio and starts the device, which plays silence until records
-  // come; its position starts at the given clock of the sound timeline. False with the
-  // reason when there is no device.
-  bool open(int volumePercent, uint64_t startClocks, std::string& error);
+  // come, from the given clock of the sound timeline on. It renders a lead behind the
+  // program (sound_clock.h), so its first buffers are the silence before that clock.
+  // False with the reason when there is no device.
+  bool open(int volumePercent, uint64_t fromClocks, std::string& error);
   void close();
   uint32_t deviceId() const { return device_; }
 
   // Program's thread. Never blocks.
-  void queue(const TimedSoundRecord& record) { send({SoundCommand::Kind::Record, record, 0}); }
-  void silence(uint64_t atClocks) { send({SoundCommand::Kind::Silence, {}, atClocks}); }
+  void queue(const TimedSoundRecord& record);
+  void silence(uint64_t atClocks) {
+    send({SoundCommand::Kind::Silence, {}, atClocks + delayClocks_});
+  }
   // Hands over what a full ring held back; called from every wait.
   void flush();
 
-  // How far the callback has rendered, in timer clocks: the sound timeline's now.
-  uint64_t positionClocks() const { return positionClocks_.load(std::memory_order_acquire); }
-  // The length of one device buffer: the step in which positionClocks() moves.
+  // How far the callback has rendered, in timer clocks of the sound timeline, and the
+  // steady clock's time since its epoch, in nanoseconds, when it got there.
+  void progress(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const;
+  // The length of one device buffer: the step in which the rendering moves on.
   uint64_t bufferClocks() const { return bufferSamples_ * kTimerHz / kSampleRateHz; }
 
   // Audio thread only: takes the handed-over commands and renders the next samples.
@@ -54,9 +60,13 @@ class SdlAudio {
   SpeakerRenderer renderer_{kSampleRateHz};  // the callback's alone while the device is open
   SoundHandoff handoff_;
   std::deque<SoundCommand> heldBack_;  // commands the full ring had no room for, in order
-  std::atomic<uint64_t> positionClocks_{0};
+  ProgressReport progress_;
   uint32_t device_ = 0;
   uint32_t bufferSamples_ = kWantedBufferSamples;
+  // The renderer's timeline is the program's this much later, a whole number of
+  // periods, so that a device that opens at the very start of a run can still begin a
+  // lead and a buffer before it.
+  uint64_t delayClocks_ = 0;
   bool subsystemUp_ = false;
 };
 

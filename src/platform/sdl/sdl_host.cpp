@@ -86,22 +86,28 @@ class DesktopHost final : public Host {
     if (audio_ && sound_.onDevice()) audio_->silence(atClocks);
   }
   uint64_t soundNowClocks() override;
-  void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks, true); }
+  void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks); }
 
   bool nextInput(HostInput& input) override;
   uint8_t initialLockFlags() override;
   Console console() override { return Console{input_.isConsole(), isConsole(STDOUT_FILENO)}; }
   InputByte readInputByte() override { return input_.readByte(); }
 
-  uint64_t nowClocks() override { return clock_.nowClocks(); }
-  uint32_t timeOfDayCentiseconds() override { return clock_.timeOfDayCentiseconds(); }
-  uint64_t clockStepClocks(uint32_t steps) override { return clock_.clockStepClocks(steps); }
-  void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks, false); }
+  // The program keeps one timeline for its clock and its sound, as on virtual time: it
+  // moves on only in waits, and follows the sound device while one plays.
+  uint64_t nowClocks() override { return soundNowClocks(); }
+  uint32_t timeOfDayCentiseconds() override { return clock_.timeOfDayAt(nowClocks()); }
+  uint64_t clockStepClocks(uint32_t steps) override {
+    return clock_.clockStepAt(nowClocks(), steps);
+  }
+  void waitUntil(uint64_t deadlineClocks) override { wait(deadlineClocks); }
 
   int shutDown(int status, EndReason reason) override;
 
  private:
-  void wait(uint64_t deadline, bool onSoundTimeline);
+  void wait(uint64_t deadline);
+  // The monotonic clock of the system, for the host's own timing.
+  uint64_t realClocks() const { return clock_.nowClocks(); }
   // Handles what SDL has queued; true when something the program waits for came.
   bool pumpEvents();
   bool handleEvent(const SDL_Event& event);
@@ -109,6 +115,11 @@ class DesktopHost final : public Host {
   // just before it: the X server's where there is one, else SDL's.
   void stampLocks(const SDL_KeyboardEvent& key);
   void requestEnd(EndReason reason);
+  // What the sound device last reported; nothing without one.
+  DeviceProgress soundDeviceProgress() const;
+  // A wait's end on the sound timeline: reached at its deadline, or for another reason.
+  bool soundReached(uint64_t deadline);
+  void soundCatchUp();
   void soundDeviceLost();
   void soundDeviceStalled();
   uint64_t soundRestClocks();
@@ -255,7 +266,7 @@ bool DesktopHost::open(std::string& error) {
   }
   if (!options_.window) {
     covers_.cover(video_.window());
-    inputLock_.engage(video_.window(), nowClocks());
+    inputLock_.engage(video_.window(), realClocks());
   }
   // The run starts now, with the window up: a given --clock then picks the same scenes
   // as it does headless, however long the display took to open.
@@ -304,14 +315,34 @@ void DesktopHost::release() {
   instance_.release();
 }
 
+DeviceProgress DesktopHost::soundDeviceProgress() const {
+  DeviceProgress progress;
+  if (!audio_) return progress;
+  uint64_t atSteadyNanoseconds = 0;
+  audio_->progress(progress.renderedClocks, atSteadyNanoseconds);
+  progress.atMonotonicClocks = clock_.clocksAtSteady(atSteadyNanoseconds);
+  return progress;
+}
+
 uint64_t DesktopHost::soundNowClocks() {
-  uint64_t now = sound_.read(audio_ ? audio_->positionClocks() : 0, nowClocks());
+  uint64_t now = sound_.now(soundDeviceProgress(), realClocks());
   if (sound_.takeStall()) soundDeviceStalled();
   return now;
 }
 
+bool DesktopHost::soundReached(uint64_t deadline) {
+  bool reached = sound_.reach(deadline, soundDeviceProgress(), realClocks());
+  if (sound_.takeStall()) soundDeviceStalled();
+  return reached;
+}
+
+void DesktopHost::soundCatchUp() {
+  sound_.catchUp(soundDeviceProgress(), realClocks());
+  if (sound_.takeStall()) soundDeviceStalled();
+}
+
 void DesktopHost::soundDeviceLost() {
-  sound_.deviceGone(audio_->positionClocks(), nowClocks());
+  sound_.deviceGone(soundDeviceProgress(), realClocks());
   closeSoundDevice();
   message("sound is off: the sound device went away");
 }
@@ -319,7 +350,7 @@ void DesktopHost::soundDeviceLost() {
 void DesktopHost::soundDeviceStalled() {
   soundStalled_ = true;
   // Should the device ever play again, it plays nothing more of the run.
-  audio_->silence(audio_->positionClocks());
+  audio_->silence(soundDeviceProgress().renderedClocks);
   message("sound is off: the sound device stopped playing");
 }
 
@@ -328,14 +359,14 @@ uint64_t DesktopHost::soundRestClocks() {
   uint64_t quietUntil = soundBusyUntilClocks_ + kSoundRestAfterClocks;
   uint64_t soundNow = soundNowClocks();
   // The sound timeline runs at the rate of real time, so the rest is due this much later.
-  return nowClocks() + (quietUntil > soundNow ? quietUntil - soundNow : 0);
+  return realClocks() + (quietUntil > soundNow ? quietUntil - soundNow : 0);
 }
 
 void DesktopHost::restSoundDeviceIfQuiet() {
-  if (soundRestClocks() > nowClocks()) return;
+  if (soundRestClocks() > realClocks()) return;
   // The timeline goes on from where the device stands, on the monotonic clock, until a
   // record wakes the device again.
-  sound_.deviceGone(audio_->positionClocks(), nowClocks());
+  sound_.deviceGone(soundDeviceProgress(), realClocks());
   closeSoundDevice();
   soundResting_ = !audioAbandoned_;
 }
@@ -343,13 +374,14 @@ void DesktopHost::restSoundDeviceIfQuiet() {
 void DesktopHost::showBeforeSoundOpens() {
   // A new X window shows nothing drawn into it before the server first exposes it;
   // that comes a few milliseconds after the window opened.
-  const uint64_t until = nowClocks() + kFirstExposureLimitClocks;
-  while (firstExposurePending_ && nowClocks() < until) {
+  const uint64_t until = realClocks() + kFirstExposureLimitClocks;
+  while (firstExposurePending_ && realClocks() < until) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, millisecondsCovering(until - nowClocks()))) handleEvent(event);
+    if (SDL_WaitEventTimeout(&event, millisecondsCovering(until - realClocks())))
+      handleEvent(event);
   }
   pumpEvents();
-  video_.presentChanges(nowClocks());
+  video_.presentChanges(realClocks());
 }
 
 void DesktopHost::wakeSoundDevice() {
@@ -369,7 +401,7 @@ void DesktopHost::openSoundDevice(uint64_t fromClocks) {
     message("sound is off: " + reason);
     return;
   }
-  sound_ = SoundClock(true, SoundClock::stallLimitFor(audio_->bufferClocks()));
+  sound_ = SoundClock(true, audio_->bufferClocks(), fromClocks, realClocks());
 }
 
 void DesktopHost::closeSoundDevice() {
@@ -396,7 +428,7 @@ int DesktopHost::shutDown(int status, EndReason /*reason*/) {
 
 bool DesktopHost::nextInput(HostInput& input) {
   if (endSignals_.requested()) requestEnd(EndReason::Signal);
-  if (keyQueue_.empty() && !endReason_ && nowClocks() - lastPumpClocks_ >= kPumpIntervalClocks)
+  if (keyQueue_.empty() && !endReason_ && realClocks() - lastPumpClocks_ >= kPumpIntervalClocks)
     pumpEvents();
   if (!keyQueue_.empty()) {
     input = HostInput{HostInput::Kind::Key, keyQueue_.front(), EndReason::Quit};
@@ -420,7 +452,7 @@ void DesktopHost::requestEnd(EndReason reason) {
 }
 
 bool DesktopHost::pumpEvents() {
-  lastPumpClocks_ = nowClocks();
+  lastPumpClocks_ = realClocks();
   bool news = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) news |= handleEvent(event);
@@ -510,25 +542,27 @@ void DesktopHost::stampLocks(const SDL_KeyboardEvent& key) {
   for (KeyEvent& event : translated_) event.lockFlags = locks;
 }
 
-void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
+void DesktopHost::wait(uint64_t deadline) {
   for (;;) {
     if (audio_) audio_->flush();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
     if (endSignals_.requested()) requestEnd(EndReason::Signal);
-    if (news || endReason_) return;
-    video_.presentIfDue(nowClocks());
-    inputLock_.checkIfDue(nowClocks());
+    if (news || endReason_) {
+      soundCatchUp();
+      return;
+    }
+    video_.presentIfDue(realClocks());
+    inputLock_.checkIfDue(realClocks());
     restSoundDeviceIfQuiet();
 
-    uint64_t monotonicNow = nowClocks();
-    uint64_t now = onSoundTimeline ? soundNowClocks() : monotonicNow;
-    if (now >= deadline) return;
-    // The sound timeline moves on once per device buffer and runs at the rate of real
-    // time, so sleeping until the deadline lands within a buffer of it; the next pass
-    // sleeps what is left. Waking on every buffer would cost power for nothing; the
-    // sound clock only adds a look once per stall limit, to see the device move.
-    uint64_t lookAt = onSoundTimeline ? sound_.nextLookClocks(deadline, monotonicNow) : deadline;
+    if (soundReached(deadline)) return;
+    // The timeline runs at the rate of real time while the device keeps up, so sleeping
+    // until the deadline lands on it; the next pass sleeps what is left when a callback
+    // came late. Waking on every buffer would cost power for nothing; the sound clock
+    // only adds a look once per stall limit, to see the device move.
+    uint64_t monotonicNow = realClocks();
+    uint64_t lookAt = sound_.nextLookClocks(deadline, monotonicNow);
     // -1 waits for an event however long it takes.
     int32_t timeoutMs = -1;
     auto shorten = [&timeoutMs](int32_t limitMs) {
@@ -541,7 +575,10 @@ void DesktopHost::wait(uint64_t deadline, bool onSoundTimeline) {
         shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) return;
+    if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) {
+      soundCatchUp();
+      return;
+    }
   }
 }
 

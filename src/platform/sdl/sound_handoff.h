@@ -51,4 +51,37 @@ class SoundHandoff {
   alignas(64) std::atomic<size_t> tail_{0};  // next to push, written by the producer
 };
 
+// The way back: how far the callback has rendered and when, written by the callback
+// after every buffer and read by the program, each reading a pair that belongs
+// together. A sequence number that is odd while the pair is being written tells the
+// reader to read again; the writer never waits.
+class ProgressReport {
+ public:
+  // Writer side only (the callback, or the program before the device starts).
+  void write(uint64_t renderedClocks, uint64_t atSteadyNanoseconds) {
+    uint64_t sequence = sequence_.load(std::memory_order_relaxed);
+    sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    renderedClocks_.store(renderedClocks, std::memory_order_relaxed);
+    atSteadyNanoseconds_.store(atSteadyNanoseconds, std::memory_order_relaxed);
+    sequence_.store(sequence + 2, std::memory_order_release);
+  }
+
+  // Reader side only.
+  void read(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const {
+    for (;;) {
+      uint64_t before = sequence_.load(std::memory_order_acquire);
+      renderedClocks = renderedClocks_.load(std::memory_order_relaxed);
+      atSteadyNanoseconds = atSteadyNanoseconds_.load(std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (before % 2 == 0 && sequence_.load(std::memory_order_relaxed) == before) return;
+    }
+  }
+
+ private:
+  std::atomic<uint64_t> sequence_{0};
+  std::atomic<uint64_t> renderedClocks_{0};
+  std::atomic<uint64_t> atSteadyNanoseconds_{0};
+};
+
 }  // namespace keytoy

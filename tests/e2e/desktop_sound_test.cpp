@@ -1,0 +1,132 @@
+// What the desktop's sound device gets, heard through SDL's disk driver, which writes
+// exactly what the audio callback produced, paced in real time: for every scene played
+// first by its clock, the sound the device got is the headless run's sound.wav, record
+// for record, with no hole between records inside a tune.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child.h"
+#include "e2e/support/headless_run.h"
+#include "e2e/support/x_session.h"
+#include "platform/host.h"
+#include "support/wav_reader.h"
+
+namespace keytoy {
+namespace {
+
+constexpr double kSampleRateHz = 48000.0;
+constexpr double kSamplesPerPeriod =
+    kSampleRateHz * static_cast<double>(kPlayerPeriodClocks) / static_cast<double>(kTimerHz);
+// A square tone of the toy's pitches never stays this quiet for this long while it
+// sounds; a quiet stretch that long is silence between records.
+constexpr float kQuietLevel = 1e-3f;
+constexpr int kQuietSamples = 20;
+
+// The stretches that sound, as [start, end) in player periods from the first sample
+// that sounds.
+struct Stretch {
+  double start;
+  double end;
+};
+
+std::vector<Stretch> soundingStretches(const std::vector<float>& samples) {
+  std::vector<Stretch> stretches;
+  long first = -1, start = -1, last = -1;
+  int quiet = 0;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    long at = static_cast<long>(i);
+    if (std::abs(samples[i]) > kQuietLevel) {
+      if (first < 0) first = at;
+      if (start < 0) start = at;
+      last = at;
+      quiet = 0;
+    } else if (start >= 0 && ++quiet >= kQuietSamples) {
+      stretches.push_back({double(start - first), double(last + 1 - first)});
+      start = -1;
+      quiet = 0;
+    }
+  }
+  if (start >= 0) stretches.push_back({double(start - first), double(last + 1 - first)});
+  for (Stretch& s : stretches) {
+    s.start /= kSamplesPerPeriod;
+    s.end /= kSamplesPerPeriod;
+  }
+  return stretches;
+}
+
+std::vector<float> floatsOf(const std::string& bytes) {
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+std::string describe(const std::vector<Stretch>& stretches) {
+  std::string text;
+  for (const Stretch& s : stretches)
+    text += " " + std::to_string(s.start).substr(0, 7) + "-" + std::to_string(s.end).substr(0, 7);
+  return text;
+}
+
+struct SceneSound {
+  const char* name;
+  const char* clock;  // a time of day whose first scene is this one
+  double seconds;     // how long it sounds before it waits for a key
+};
+
+// Every scene's sound up to its first key wait: foreground tunes of records from 3 to
+// 198 periods, pauses between them, buzzes chopped by inaudible records, and the star's
+// background tune.
+const SceneSound kScenes[] = {
+    {"BoxesScene", "12:00:01.00", 1.0},        {"SlidingBoxScene", "12:03:13.00", 1.0},
+    {"GrowingDiscsScene", "12:03:52.00", 1.0}, {"FourBallsScene", "12:01:53.00", 2.0},
+    {"RedFaceScene", "12:00:00.00", 1.0},      {"BlinkingFaceScene", "12:00:04.00", 2.5},
+    {"ZigzagScene", "12:02:32.00", 1.0},       {"TriangleScene", "12:01:20.00", 1.0},
+    {"StarScene", "12:00:41.00", 6.5},
+};
+
+void PrintTo(const SceneSound& scene, std::ostream* out) {
+  *out << scene.name;
+}
+
+class DesktopSound : public XSessionTest, public ::testing::WithParamInterface<SceneSound> {};
+
+TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
+  const SceneSound& scene = GetParam();
+  const std::string until = std::to_string(scene.seconds + 0.5);
+  HeadlessRun headless(scene.clock, "", {"--until", until});
+  ASSERT_EQ(headless.process.status, 0) << headless.process.err;
+  std::vector<int16_t> wav = readWavSamples(headless.dir.file("out/sound.wav"));
+  std::vector<float> expected(wav.size());
+  for (size_t i = 0; i < wav.size(); ++i) expected[i] = static_cast<float>(wav[i]) / 32768.0f;
+  const std::vector<Stretch> want = soundingStretches(expected);
+  ASSERT_FALSE(want.empty());
+
+  TempDir dir;
+  const std::string capture = dir.file("device.f32");
+  std::unique_ptr<Child> toy =
+      startToy({"--window", "--clock", scene.clock}, "disk", {"SDL_DISKAUDIOFILE=" + capture});
+  sleepMs(static_cast<int>((scene.seconds + 1.0) * 1000));
+  toy->stop();
+  const std::vector<Stretch> got = soundingStretches(floatsOf(readFile(capture)));
+
+  // Where the device's stream starts differs from the headless run's by a fraction of
+  // a sample, so each edge lands within a few samples; half a period is the most a
+  // record may be off.
+  ASSERT_EQ(got.size(), want.size())
+      << "headless:" << describe(want) << "\ndevice:  " << describe(got);
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(got[i].start, want[i].start, 0.5) << "stretch " << i << describe(got);
+    EXPECT_NEAR(got[i].end, want[i].end, 0.5) << "stretch " << i << describe(got);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, DesktopSound, ::testing::ValuesIn(kScenes),
+                         [](const ::testing::TestParamInfo<SceneSound>& scene) {
+                           return std::string(scene.param.name);
+                         });
+
+}  // namespace
+}  // namespace keytoy
