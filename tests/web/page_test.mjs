@@ -584,7 +584,7 @@ test('Escape reaches the toy with the Keyboard Lock, and leaves full screen with
     const clock = '12:00:41.00';
     const context = await launch();
     try {
-      const toy = await openToy(context, `?clock=${clock}&trace`);
+      const toy = await openToy(context, `?clock=${clock}`);
       const page = toy.page;
       await runTo(toy, 1);
       await page.keyboard.press(' ');
