@@ -597,7 +597,11 @@ test('Escape reaches the toy with the Keyboard Lock, and leaves full screen with
       await runTo(toy, 2);
       if (kBrowser.escapeLeavesFullScreen) {
         await until(page, 'out of full screen', () => document.fullscreenElement === null);
-        assert.match(await page.evaluate(hint), /^Press a key to play full screen again/);
+        // The browser tells the page a moment after it has left full screen.
+        await until(page, 'the hint to play full screen again', () => {
+          const shown = document.getElementById('hint');
+          return !shown.hidden && /^Press a key to play full screen again/.test(shown.textContent);
+        });
         await page.keyboard.press('KeyA');
         await until(page, 'full screen again', () => document.fullscreenElement !== null);
       } else {
