@@ -590,8 +590,7 @@ test('Escape reaches the toy with the Keyboard Lock, and leaves full screen with
       await page.keyboard.press(' ');
       await until(page, 'full screen', () => document.fullscreenElement !== null);
       if (kBrowser.keyboardLock) await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
-      const hint = () => document.getElementById('hint').hidden ? '' : document.getElementById('hint').textContent;
-      assert.equal(await page.evaluate(hint), '');
+      await until(page, 'no hint in full screen', () => document.getElementById('hint').hidden);
       const before = await page.evaluate(() => seenKeys.length);
       await page.keyboard.press('Escape');
       await runTo(toy, 2);
@@ -628,8 +627,8 @@ test('once opened, the page starts again with no network', async () => {
     await page.reload();
     await until(page, 'the toy running offline',
       () => window.keytoy && keytoy.state() === 'running' && keytoy.firstFrameMilliseconds !== null);
-    assert.equal(await page.evaluate(() => keytoy.soundState() !== 'none'), true,
-      'the worklet and its speaker came from the service worker too');
+    // The worklet and its speaker came from the service worker too.
+    await until(page, 'the worklet ready offline', () => keytoy.soundState() !== 'none');
   } finally {
     await context.close();
   }
