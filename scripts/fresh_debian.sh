@@ -85,8 +85,10 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-chmod 755 "$root"
 tar --numeric-owner -C "$root" -xf "$base"
+# mktemp's folder is private, and the tar's top entry may carry that mode too; as the
+# root's / it would keep every unprivileged user of the tests out of the whole system.
+chmod 755 "$root"
 
 # The release's packages and its security updates (testing's updates come through its
 # own suite, and its security suite is all but empty, but it is there).
