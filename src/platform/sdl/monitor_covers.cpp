@@ -48,10 +48,11 @@ void MonitorCovers::cover(SDL_Window* toy) {
   }
   for (const DisplayArea& area : areasToCover(displays, SDL_GetWindowDisplayIndex(toy))) {
     // A borderless window the size of the display, placed on it; the window manager
-    // takes it as that display's full-screen window.
-    SDL_Window* window = SDL_CreateWindow(
-        "keytoy", area.x, area.y, area.width, area.height,
-        SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SKIP_TASKBAR);
+    // takes it as that display's full-screen window. It stays in the task bar: SDL over
+    // SDL3 makes a window kept out of it a utility window, which it never shows full
+    // screen, and the window manager then frames it beside the display's edges.
+    SDL_Window* window = SDL_CreateWindow("keytoy", area.x, area.y, area.width, area.height,
+                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) continue;
     paintBlack(window);
     windows_.push_back(window);
