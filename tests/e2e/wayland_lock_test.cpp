@@ -254,13 +254,20 @@ TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
       << first;
 
   // Every other output is covered, full screen, with one plain colour: nothing of the
-  // desktop shows beside the toy.
+  // desktop shows beside the toy. The covers come once the toy knows where its window
+  // is, which SDL may learn only after the compositor has shown it.
   std::vector<SwayWindow> others;
-  for (const SwayWindow& w : session_->toyWindows())
-    if (w.output != window.output) others.push_back(w);
-  ASSERT_FALSE(others.empty()) << "the other output is not covered; " << toyWindowsSeen();
+  for (int i = 0; i < 100 && others.size() + 1 < outputs.size(); ++i) {
+    if (i > 0) sleepMs(50);
+    others.clear();
+    for (const SwayWindow& w : session_->toyWindows())
+      if (w.output != window.output && w.fullScreen) others.push_back(w);
+  }
+  ASSERT_EQ(others.size() + 1, outputs.size()) << "an output is not covered; " << toyWindowsSeen();
+  SwayWindow still;
+  EXPECT_TRUE(session_->waitForToyWindow(true, 0, still) && still.output == window.output)
+      << "the covers took the focus or full screen from the toy; " << toyWindowsSeen();
   for (const SwayWindow& other : others) {
-    EXPECT_TRUE(other.fullScreen) << other.output;
     RgbImage screen = session_->screenshot(other.output);
     ASSERT_GT(screen.width, 0) << other.output;
     EXPECT_EQ(countColor(screen, screen.at(0, 0)), screen.width * screen.height) << other.output;
