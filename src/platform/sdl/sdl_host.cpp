@@ -194,6 +194,7 @@ uint8_t sdlLocksBefore(const SDL_KeyboardEvent& key) {
 DesktopHost* liveHost = nullptr;
 
 bool DesktopHost::open(std::string& error) {
+  quietLibrariesThroughTheEnvironment();
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
   // A close of the window is told apart from a signal, which SDL reports as a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
