@@ -61,6 +61,9 @@ _keytoy_package_info() {
     emscripten) echo "command:em++ emscripten emscripten" ;;
     python3) echo "command:python3 python3 python" ;;
     chromium) echo "command:chromium chromium chromium" ;;
+    firefox-esr) echo "command:firefox-esr firefox firefox" ;;
+    pulseaudio) echo "command:pulseaudio pulseaudio pulseaudio" ;;
+    pulseaudio-utils) echo "command:pactl pulseaudio-utils libpulse" ;;
     # A node that did not come from Debian brings its own npm, which conflicts with
     # Debian's package: the command counts, wherever it came from.
     npm) echo "command:npm nodejs-npm npm" ;;
@@ -248,8 +251,10 @@ ensure_offered_packages() {
   KEYTOY_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
   # The page for a browser tab (web.sh): Debian's emscripten, and python3 to serve it.
   KEYTOY_WEB_PACKAGES=(emscripten python3)
-  # The page's own tests drive Debian's Chromium from node with the npm package
-  # playwright-core. test.sh asks for these but goes on without them: those tests then
-  # say what is missing and are skipped.
-  KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium npm)
+  # The page's own tests drive Debian's Chromium and Firefox ESR from node with the npm
+  # package puppeteer-core; Firefox plays sound only through a sound server, so they run
+  # PulseAudio with a null sink for it. test.sh asks for these but goes on without them:
+  # those tests then say what is missing and are skipped.
+  KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium firefox-esr pulseaudio pulseaudio-utils
+    npm)
 }

@@ -15,6 +15,7 @@
 #include "e2e/support/headless_run.h"
 #include "e2e/support/pictures.h"
 #include "e2e/support/wayland_session.h"
+#include "e2e/support/x_session.h"
 #include "platform/host.h"
 
 namespace keytoy {
@@ -254,25 +255,34 @@ TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
       << first;
 
   // Every other output is covered, full screen, with one plain colour: nothing of the
-  // desktop shows beside the toy.
+  // desktop shows beside the toy. The covers come once the toy knows where its window
+  // is, which SDL may learn only after the compositor has shown it.
   std::vector<SwayWindow> others;
-  for (const SwayWindow& w : session_->toyWindows())
-    if (w.output != window.output) others.push_back(w);
-  ASSERT_FALSE(others.empty()) << "the other output is not covered; " << toyWindowsSeen();
+  for (int i = 0; i < 100 && others.size() + 1 < outputs.size(); ++i) {
+    if (i > 0) sleepMs(50);
+    others.clear();
+    for (const SwayWindow& w : session_->toyWindows())
+      if (w.output != window.output && w.fullScreen) others.push_back(w);
+  }
+  ASSERT_EQ(others.size() + 1, outputs.size()) << "an output is not covered; " << toyWindowsSeen();
+  SwayWindow still;
+  EXPECT_TRUE(session_->waitForToyWindow(true, 0, still) && still.output == window.output)
+      << "the covers took the focus or full screen from the toy; " << toyWindowsSeen();
   for (const SwayWindow& other : others) {
-    EXPECT_TRUE(other.fullScreen) << other.output;
     RgbImage screen = session_->screenshot(other.output);
     ASSERT_GT(screen.width, 0) << other.output;
     EXPECT_EQ(countColor(screen, screen.at(0, 0)), screen.width * screen.height) << other.output;
   }
 }
 
-// The sizes of the buffers a client made, in order, from its protocol log.
+// The sizes of the buffers a client made, in order, from its protocol log. The Wayland
+// library names an object wl_shm_pool@31 in 1.21 and 1.23, and wl_shm_pool#31, after the
+// name of its event queue, by 1.26.
 std::vector<std::pair<int, int>> bufferSizes(const std::string& log) {
   std::vector<std::pair<int, int>> sizes;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);) {
-    std::string::size_type at = line.find("-> wl_shm_pool@");
+    std::string::size_type at = line.find("-> wl_shm_pool");
     if (at == std::string::npos || line.find(".create_buffer(", at) == std::string::npos) continue;
     int offset = 0, width = 0, height = 0;
     if (std::sscanf(line.c_str() + line.find(", ", at) + 2, "%d, %d, %d", &offset, &width,
@@ -282,10 +292,25 @@ std::vector<std::pair<int, int>> bufferSizes(const std::string& log) {
   return sizes;
 }
 
+TEST(BufferSizes, ReadEveryWaylandLibrarysLog) {
+  EXPECT_EQ(bufferSizes("[1.2]  -> wl_shm_pool@9.create_buffer(new id wl_buffer@10, 0, 1280, 720, "
+                        "5120, 1)\n"
+                        "[1.3]  -> wl_surface@3.attach(wl_buffer@10, 0, 0)\n"
+                        "[1.4] {mesa egl surface queue}  -> wl_shm_pool#31.create_buffer(new id "
+                        "wl_buffer#32, 0, 960, 720, 3840, 1)\n"),
+            (std::vector<std::pair<int, int>>{{1280, 720}, {960, 720}}));
+}
+
 // cage runs one program and makes its window fill the screen, whether the program asks
-// for full screen or not. It scans a client's buffer that covers its whole output
-// straight out, and on the headless back end grim then reads black; an output turned
-// half round is composed instead, so grim sees what cage shows.
+// for full screen or not. It may scan a client's buffer that covers its whole output
+// straight out, and on the headless back end grim then reads black; a composed output
+// shows grim what cage shows. cage 0.1 composes an output turned half round (-r -r);
+// later ones have no -r, and their scene graph composes where its environment says so.
+std::pair<std::vector<std::string>, std::vector<std::string>> cageComposing() {
+  if (commandOutput("cage -h 2>&1").find("\n -r") != std::string::npos) return {{"-r", "-r"}, {}};
+  return {{}, {"WLR_SCENE_DISABLE_DIRECT_SCANOUT=1"}};
+}
+
 TEST(CageKiosk, TheToyFillsTheOutputAndTheKioskEndsWithIt) {
   if (std::string missing = missingProgram({"cage", "grim", "setpriv"}); !missing.empty())
     GTEST_SKIP() << missing << " is needed";
@@ -302,7 +327,8 @@ TEST(CageKiosk, TheToyFillsTheOutputAndTheKioskEndsWithIt) {
     std::vector<std::string> toy = {"env", "WAYLAND_DEBUG=client", KEYTOY_BINARY, "--clock",
                                     "12:00:00.00"};
     if (*mode) toy.push_back(mode);
-    std::unique_ptr<WaylandSession> session = WaylandSession::cage({"-r", "-r"}, toy);
+    auto [options, environment] = cageComposing();
+    std::unique_ptr<WaylandSession> session = WaylandSession::cage(options, toy, environment);
     std::string why;
     ASSERT_TRUE(session->up(why)) << why;
     std::string first;

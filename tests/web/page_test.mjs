@@ -1,15 +1,19 @@
-// The page in a real headless Chromium (Debian's), held against the headless back end of
-// the same program: the same first pictures, the same trace of reads and sound records,
-// the sound's start on the first key, the quit key's rule, the break end, the end screen
-// and a start with no network.
+// The page in a real headless browser, Debian's Chromium or Firefox, held against the
+// headless back end of the same program: the same first pictures, the same trace of reads
+// and sound records, the sound's start on the first key, the quit key's rule, what
+// Escape does with and without the Keyboard Lock, the break end, the end screen and a
+// start with no network. puppeteer-core drives both browsers: Chromium over the DevTools
+// protocol, Firefox over WebDriver BiDi.
 //
-// Time in the page is Playwright's clock: it stands still unless the test moves it, so a
-// key reaches the page at the same instant of the run as the headless back end's script
-// gives it, and every wait ends exactly when it is due. Nothing here waits on the wall
-// clock for an assertion; real time passes only where the browser's own machinery must
-// run (loading, the audio thread), with a bound.
+// Time in the page is the test's own clock (installClock): it stands still unless the
+// test moves it, so a key reaches the page at the same instant of the run as the
+// headless back end's script gives it, and every wait ends exactly when it is due.
+// Nothing here waits on the wall clock for an assertion; real time passes only where the
+// browser's own machinery must run (loading, the audio thread), with a bound.
 //
-//   node page_test.mjs KEYTOY_BINARY     (web_test.sh runs it, after building the page)
+//   node page_test.mjs KEYTOY_BINARY chromium|firefox   (web_test.sh runs it)
+// KEYTOY_NO_SOUND_SERVER, when set, says why this browser cannot play sound here; the
+// test of the sound is then skipped with that reason.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -18,11 +22,35 @@ import path from 'node:path';
 import test, { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
-import { chromium } from 'playwright-core';
+import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
 const keytoyBinary = process.argv[2];
+const browserName = process.argv[3];
+const noSoundServer = process.env.KEYTOY_NO_SOUND_SERVER || '';
+const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+
+// What each browser does with the keyboard, as the README tells a parent. Firefox's
+// WebDriver has no key for the lock keys, so there a script's event stands for them.
+const kBrowsers = {
+  chromium: {
+    keyboardLock: true, escapeLeavesFullScreen: false, untrustedCodes: [],
+    options: {
+      browser: 'chrome', executablePath: '/usr/bin/chromium',
+      args: ['--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync',
+        // Chromium's sandbox needs a user other than root.
+        ...(asRoot ? ['--no-sandbox'] : [])],
+    },
+  },
+  firefox: {
+    keyboardLock: false, escapeLeavesFullScreen: true, untrustedCodes: ['CapsLock', 'NumLock'],
+    options: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr' },
+  },
+};
+const kBrowser = kBrowsers[browserName];
+if (!kBrowser) throw new Error('page_test.mjs knows no browser ' + browserName);
 const kWidth = 320;
 const kHeight = 200;
 const kPageLimitBytes = 100 * 1024;
@@ -111,19 +139,56 @@ function stopServer() {
 // One browser for every test, with a fresh profile of its own; each toy gets a context
 // of its own, so that no page's clock, storage or service worker reaches another.
 async function startBrowser() {
-  const asRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    // Chromium's sandbox needs a user other than root.
-    chromiumSandbox: !asRoot,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  browser = await puppeteer.launch({ ...kBrowser.options, headless: true, defaultViewport: null });
 }
 
+// A context with one page of the given size.
 async function launch(viewport = { width: 1024, height: 768 }) {
-  return browser.newContext({ viewport });
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport(viewport);
+  return { context, page, close: () => context.close() };
+}
+
+// The page's clock, put in before any of the page's own scripts: performance.now() and
+// setTimeout(), which are all the page and its program tell time with, stand still until
+// keytoyClock.runTo() moves them. Each due timer fires at its exact instant, and the page
+// gets a real task after each, so that the program's wake-up (promises, and the wasm
+// stack wound up again) is over before the next timer is looked at.
+function installClock(startMilliseconds) {
+  const channel = new MessageChannel();
+  const turns = [];
+  channel.port1.onmessage = () => turns.shift()();
+  const nextTask = () => new Promise((resolve) => {
+    turns.push(resolve);
+    channel.port2.postMessage(0);
+  });
+  let now = startMilliseconds;
+  let lastId = 0;
+  const timers = new Map();
+  Object.defineProperty(performance, 'now', { value: () => now, configurable: true });
+  window.setTimeout = (callback, delay, ...args) => {
+    timers.set(++lastId, { at: now + Math.max(0, Number(delay) || 0), callback, args });
+    return lastId;
+  };
+  window.clearTimeout = (id) => timers.delete(id);
+  window.keytoyClock = {
+    async runTo(end) {
+      for (;;) {
+        let next = null;
+        for (const [id, timer] of timers) {
+          if (timer.at <= end && (!next || timer.at < next[1].at)) next = [id, timer];
+        }
+        if (!next) break;
+        timers.delete(next[0]);
+        now = next[1].at;
+        next[1].callback(...next[1].args);
+        await nextTask();
+      }
+      now = end;
+      await nextTask();
+    },
+  };
 }
 
 async function until(page, what, predicate, argument, seconds = 20) {
@@ -136,17 +201,16 @@ async function until(page, what, predicate, argument, seconds = 20) {
   }
 }
 
-// Opens the toy on Playwright's clock, standing still, and waits until the run has
+// Opens the toy on the test's clock, standing still, and waits until the run has
 // started. The run's time 0 is then a whole millisecond of the page's clock.
 async function openToy(context, query) {
-  const page = context.pages()[0] || await context.newPage();
+  const page = context.page;
   const logged = [];
   page.on('console', (message) => {
     if (message.type() === 'log') logged.push(message.text());
   });
   page.on('pageerror', (error) => logged.push('page error: ' + error));
-  await page.clock.install({ time: new Date('2030-06-01T12:00:00Z') });
-  await page.clock.pauseAt(new Date('2030-06-01T12:00:01Z'));
+  await page.evaluateOnNewDocument(installClock, 1000);
   await page.goto(address + query);
   await until(page, 'the run started', () => window.keytoy && keytoy.state() === 'running');
   const start = await page.evaluate(() => keytoy.runStartMilliseconds());
@@ -171,7 +235,7 @@ async function runTo(toy, seconds) {
   const target = toy.start + Math.round(seconds * 1000);
   const now = await toy.page.evaluate(() => performance.now());
   assert.ok(target >= now, `the script runs forward (${target} < ${now})`);
-  await toy.page.clock.runFor(target - now);
+  await toy.page.evaluate((end) => keytoyClock.runTo(end), target);
 }
 
 // The picture on the canvas, read back at the middle of each picture pixel.
@@ -216,9 +280,13 @@ function codeOf(name) {
   throw new Error('no code for the key ' + name);
 }
 
-// The keyboard of the test. The DevTools protocol's keys are the browser's own, trusted
-// events, but they cannot carry the lock lights; so while a light is on, a key goes in
-// as a script's KeyboardEvent that carries them, as a real keyboard's would.
+// puppeteer names keys by their codes, but the space bar by its character.
+const driverKey = (code) => (code === 'Space' ? ' ' : code);
+
+// The keyboard of the test. The driver's keys are the browser's own, trusted events, but
+// they cannot carry the lock lights; so while a light is on, a key goes in as a script's
+// KeyboardEvent that carries them, as a real keyboard's would, and so does a key that
+// the driver has none for.
 class Keyboard {
   constructor(page) {
     this.page = page;
@@ -234,10 +302,10 @@ class Keyboard {
     if (type === 'keydown' && code === 'CapsLock') this.capsLock = !this.capsLock;
     if (type === 'keydown') this.held.add(code);
     else this.held.delete(code);
-    if (!this.numLock && !this.capsLock) {
+    if (!this.numLock && !this.capsLock && !kBrowser.untrustedCodes.includes(code)) {
       this.trusted++;
-      if (type === 'keydown') await this.page.keyboard.down(code);
-      else await this.page.keyboard.up(code);
+      if (type === 'keydown') await this.page.keyboard.down(driverKey(code));
+      else await this.page.keyboard.up(driverKey(code));
       return;
     }
     await this.page.evaluate(({ type, code, numLock, capsLock, held }) => {
@@ -337,7 +405,8 @@ test('a window of another shape shows the picture at 4:3 with a border in the ba
     });
     assert.deepEqual(box, [160, 0, 960, 720]);
     // This scene leaves the picture's corner in the background colour.
-    const shot = await toy.page.screenshot({ clip: { x: 40, y: 40, width: 1, height: 1 } });
+    const shot = await toy.page.screenshot({ clip: { x: 40, y: 40, width: 1, height: 1 },
+      encoding: 'base64' });
     const decoded = await toy.page.evaluate(async (base64) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + base64;
@@ -346,7 +415,7 @@ test('a window of another shape shows the picture at 4:3 with a border in the ba
       c.drawImage(image, 0, 0);
       const d = c.getImageData(0, 0, 1, 1).data;
       return (d[0] << 16) | (d[1] << 8) | d[2];
-    }, shot.toString('base64'));
+    }, shot);
     assert.equal(decoded.toString(16), expected.pixels[0].toString(16));
   } finally {
     await context.close();
@@ -426,77 +495,140 @@ test('Ctrl+Break shows its two lines and ends after one more key', async () => {
   }
 });
 
-test('the sound starts on the first key, and only the quit key without NumLock ends the toy', async () => {
-  const clock = '12:00:41.00';
-  const context = await launch();
-  try {
-    const toy = await openToy(context, `?clock=${clock}`);
-    const page = toy.page;
-    const keyboard = new Keyboard(page);
-    await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
-    await runTo(toy, 1);  // the first scene has queued its tune
-    assert.equal(await page.evaluate(() => keytoy.soundState()), 'suspended');
-    assert.equal(await page.evaluate(() => keytoy.recordsSent()), 0);
+// The page's end screen starts the toy again at the same clock; the picture shows it.
+async function startAgain(page, clock) {
+  await page.click('#again');
+  await until(page, 'a new run', () => keytoy.state() === 'running');
+  const restarted = { page, start: await page.evaluate(() => keytoy.runStartMilliseconds()) };
+  const headless = headlessRun(clock, ['1.5 snap again']);
+  await runTo(restarted, 1.5);
+  assert.equal(differingPixels(await canvasPicture(page), headless.snap('again')), 0);
+}
 
-    await keyboard.press('space');
-    await until(page, 'the sound running', () => keytoy.soundState() === 'running');
-    await until(page, 'full screen', () => document.fullscreenElement !== null);
-    await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
-    await runTo(toy, 2);
-    // The worklet has every record the page sent it, and plays them.
-    const sent = await page.evaluate(() => keytoy.recordsSent());
-    assert.ok(sent > 0, 'records went to the worklet');
-    const report = await until(page, 'the worklet played the records', async (count) => {
-      const r = await keytoy.soundReport();
-      return r && r.records === count && r.peak > 0.1 ? r : null;
-    }, sent);
-    assert.equal(report.records, sent);
+test('the sound starts on the first key, stops at the end and starts with the next run',
+  { skip: noSoundServer || false }, async () => {
+    const clock = '12:00:41.00';
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      const page = toy.page;
+      const keyboard = new Keyboard(page);
+      await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
+      await runTo(toy, 1);  // the first scene has queued its tune
+      assert.equal(await page.evaluate(() => keytoy.soundState()), 'suspended');
+      assert.equal(await page.evaluate(() => keytoy.recordsSent()), 0);
 
-    await keyboard.press('numlock');
-    await keyboard.press('ctrl+alt+q');
-    await runTo(toy, 3);
-    assert.equal(await page.evaluate(() => keytoy.state()), 'running', 'NumLock on: not the quit key');
-    await keyboard.press('numlock');
-    await keyboard.press('ctrl+alt+q');
-    await runTo(toy, 3.1);
-    await until(page, 'the end screen', () => keytoy.state() === 'ended');
-    assert.equal(await page.evaluate(() => document.getElementById('end').hidden), false);
-    await until(page, 'out of full screen', () => document.fullscreenElement === null);
-    assert.equal(await page.evaluate(() => keytoy.keyboardLocked()), false);
-    await until(page, 'the sound stopped', () => keytoy.soundState() === 'suspended');
-    // The keyboard is the browser's again.
-    const before = await page.evaluate(() => seenKeys.length);
-    await page.keyboard.press('KeyA');
-    const after = await page.evaluate((n) => seenKeys.slice(n), before);
-    assert.ok(after.length > 0 && after.every((key) => !key.prevented && !key.running));
+      await keyboard.press('space');
+      await until(page, 'the sound running', () => keytoy.soundState() === 'running');
+      await runTo(toy, 2);
+      // The worklet has every record the page sent it, and plays them.
+      const sent = await page.evaluate(() => keytoy.recordsSent());
+      assert.ok(sent > 0, 'records went to the worklet');
+      const report = await until(page, 'the worklet played the records', async (count) => {
+        const r = await keytoy.soundReport();
+        return r && r.records === count && r.peak > 0.1 ? r : null;
+      }, sent);
+      assert.equal(report.records, sent);
 
-    // The end screen starts the toy again, at the same clock, with the sound on.
-    await page.click('#again');
-    await until(page, 'a new run', () => keytoy.state() === 'running');
-    const restarted = { page, start: await page.evaluate(() => keytoy.runStartMilliseconds()) };
-    const headless = headlessRun(clock, ['1.5 snap again']);
-    await runTo(restarted, 1.5);
-    assert.equal(differingPixels(await canvasPicture(page), headless.snap('again')), 0);
-    await until(page, 'the sound running again', () => keytoy.soundState() === 'running');
-  } finally {
-    await context.close();
-  }
-});
+      await keyboard.press('ctrl+alt+q');
+      await until(page, 'the end screen', () => keytoy.state() === 'ended');
+      await until(page, 'the sound stopped', () => keytoy.soundState() === 'suspended');
+      await startAgain(page, clock);
+      await until(page, 'the sound running again', () => keytoy.soundState() === 'running');
+    } finally {
+      await context.close();
+    }
+  });
+
+test('the first key takes full screen, and only the quit key without NumLock ends the toy',
+  async () => {
+    const clock = '12:00:41.00';
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      const page = toy.page;
+      const keyboard = new Keyboard(page);
+      await runTo(toy, 1);
+      await keyboard.press('space');
+      await until(page, 'full screen', () => document.fullscreenElement !== null);
+      if (kBrowser.keyboardLock) await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
+      await runTo(toy, 2);
+      assert.equal(await page.evaluate(() => keytoy.keyboardLocked()), kBrowser.keyboardLock);
+
+      await keyboard.press('numlock');
+      await keyboard.press('ctrl+alt+q');
+      await runTo(toy, 3);
+      assert.equal(await page.evaluate(() => keytoy.state()), 'running', 'NumLock on: not the quit key');
+      await keyboard.press('numlock');
+      await keyboard.press('ctrl+alt+q');
+      await runTo(toy, 3.1);
+      await until(page, 'the end screen', () => keytoy.state() === 'ended');
+      assert.equal(await page.evaluate(() => document.getElementById('end').hidden), false);
+      await until(page, 'out of full screen', () => document.fullscreenElement === null);
+      assert.equal(await page.evaluate(() => keytoy.keyboardLocked()), false);
+      // The keyboard is the browser's again.
+      const before = await page.evaluate(() => seenKeys.length);
+      await page.keyboard.press('KeyA');
+      const after = await page.evaluate((n) => seenKeys.slice(n), before);
+      assert.ok(after.length > 0 && after.every((key) => !key.prevented && !key.running));
+      await startAgain(page, clock);
+    } finally {
+      await context.close();
+    }
+  });
+
+// With the Keyboard Lock, Escape is a key like any other; without it the browser takes
+// Escape to leave full screen, and the toy plays on and offers full screen again.
+test('Escape reaches the toy with the Keyboard Lock, and leaves full screen without it',
+  async () => {
+    const clock = '12:00:41.00';
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      const page = toy.page;
+      await runTo(toy, 1);
+      await page.keyboard.press(' ');
+      await until(page, 'full screen', () => document.fullscreenElement !== null);
+      if (kBrowser.keyboardLock) await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
+      await until(page, 'no hint in full screen', () => document.getElementById('hint').hidden);
+      const before = await page.evaluate(() => seenKeys.length);
+      await page.keyboard.press('Escape');
+      await runTo(toy, 2);
+      if (kBrowser.escapeLeavesFullScreen) {
+        await until(page, 'out of full screen', () => document.fullscreenElement === null);
+        // The browser tells the page a moment after it has left full screen.
+        await until(page, 'the hint to play full screen again', () => {
+          const shown = document.getElementById('hint');
+          return !shown.hidden && /^Press a key to play full screen again/.test(shown.textContent);
+        });
+        await page.keyboard.press('KeyA');
+        await until(page, 'full screen again', () => document.fullscreenElement !== null);
+      } else {
+        const seen = await page.evaluate((n) => seenKeys.slice(n), before);
+        assert.deepEqual(seen.map((key) => key.prevented), [true, true], 'Escape went to the toy');
+        assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true);
+      }
+      await runTo(toy, 3);
+      assert.equal(await page.evaluate(() => keytoy.state()), 'running');
+    } finally {
+      await context.close();
+    }
+  });
 
 test('once opened, the page starts again with no network', async () => {
   const context = await launch();
   try {
-    const page = context.pages()[0] || await context.newPage();
+    const page = context.page;
     await page.goto(address + '?clock=12:00:41.00');
     await until(page, 'the service worker in charge', () => navigator.serviceWorker.controller !== null);
     stopServer();
     await new Promise((resolve) => server.exitCode !== null ? resolve() : server.once('exit', resolve));
-    await context.setOffline(true);
+    await page.setOfflineMode(true);
     await page.reload();
     await until(page, 'the toy running offline',
       () => window.keytoy && keytoy.state() === 'running' && keytoy.firstFrameMilliseconds !== null);
-    assert.equal(await page.evaluate(() => keytoy.soundState() !== 'none'), true,
-      'the worklet and its speaker came from the service worker too');
+    // The worklet and its speaker came from the service worker too.
+    await until(page, 'the worklet ready offline', () => keytoy.soundState() !== 'none');
   } finally {
     await context.close();
   }

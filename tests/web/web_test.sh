@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds the page with web.sh and tests it in Debian's Chromium against the headless
-# binary (page_test.mjs). Where emscripten, Chromium, node or the test's npm package
-# cannot be had, it says which and exits 77, which ctest reports as skipped.
+# Builds the page with web.sh and tests it (page_test.mjs) against the headless binary in
+# Debian's Chromium and in Debian's Firefox ESR, one after the other. Firefox plays sound
+# only through a sound server, so its run gets a PulseAudio of its own with a null sink.
+# Where emscripten, node or the test's npm package cannot be had, it says which and exits
+# 77, which ctest reports as skipped; where only a browser or the sound server is missing,
+# the rest still runs, and then too it says what was left out and exits 77.
 #   tests/web/web_test.sh KEYTOY_BINARY NATIVE_BUILD_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,20 +18,100 @@ skip() {
 }
 
 command -v em++ >/dev/null 2>&1 || skip "emscripten is not installed (./test.sh installs Debian's)"
-[ -x /usr/bin/chromium ] || skip "Debian's chromium is not installed (./test.sh installs it)"
 command -v node >/dev/null 2>&1 || skip "node is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed (./test.sh installs Debian's)"
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-[ "$node_major" -ge 18 ] || skip "node $node_major is older than the 18 that playwright-core needs"
+[ "$node_major" -ge 18 ] || skip "node $node_major is older than the 18 that puppeteer-core needs"
 
 cd "$here"
-# playwright-core drives the browser it is given and downloads none of its own.
-if [ ! -f node_modules/playwright-core/package.json ] ||
-   [ package-lock.json -nt node_modules/playwright-core/package.json ]; then
+# puppeteer-core drives the browser it is given: no tool may download one of its own.
+export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1
+export PUPPETEER_SKIP_CHROME_HEADLESS_SHELL_DOWNLOAD=1 PUPPETEER_SKIP_FIREFOX_DOWNLOAD=1
+if [ ! -f node_modules/puppeteer-core/package.json ] ||
+   [ package-lock.json -nt node_modules/puppeteer-core/package.json ]; then
   npm ci --no-audit --no-fund --loglevel=error ||
-    skip "npm could not install playwright-core from package-lock.json"
+    skip "npm could not install puppeteer-core from package-lock.json"
 fi
 
 # A page that does not build fails the test, it is not skipped.
 KEYTOY_NATIVE_BUILD="$native" "$root/web.sh" || exit 1
-exec node "$here/page_test.mjs" "$keytoy"
+
+left_out=()
+failed=0
+scratch=$(mktemp -d)
+# The sound server's user must reach its runtime folder inside.
+chmod 711 "$scratch"
+sound_server=
+cleanup() {
+  if [ -n "$sound_server" ]; then
+    kill "$sound_server" 2>/dev/null
+    wait "$sound_server" 2>/dev/null
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Starts PulseAudio with a null sink, as a desktop's runs: as its user, with a private
+# runtime folder. As root that user is nobody, and the socket takes any client that can
+# reach it, which only root and nobody can. Sets PULSE_SERVER, or says in sound_problem
+# why it cannot.
+start_sound_server() {
+  local missing=() program
+  for program in pulseaudio pactl; do
+    command -v "$program" >/dev/null 2>&1 || missing+=("$program")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    sound_problem="${missing[*]} not installed (./test.sh installs pulseaudio and pulseaudio-utils)"
+    return 1
+  fi
+  local as=() runtime=$scratch/pulse-runtime
+  mkdir -m 700 "$runtime"
+  if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null 2>&1 || { sound_problem="setpriv is not installed"; return 1; }
+    chown 65534:65534 "$runtime"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  HOME=$runtime XDG_RUNTIME_DIR=$runtime "${as[@]}" pulseaudio --daemonize=no -n \
+    --exit-idle-time=-1 --realtime=no --high-priority=no --log-target=stderr \
+    -L "module-native-protocol-unix auth-anonymous=1" \
+    -L "module-null-sink sink_name=toy rate=48000 channels=1 format=s16le" \
+    >"$scratch/pulseaudio.log" 2>&1 &
+  sound_server=$!
+  export PULSE_SERVER=unix:$runtime/pulse/native
+  local tries
+  for ((tries = 0; tries < 100; tries++)); do
+    if pactl info >/dev/null 2>&1; then return 0; fi
+    if ! kill -0 "$sound_server" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  sound_problem="PulseAudio did not start: $(tail -n 1 "$scratch/pulseaudio.log")"
+  unset PULSE_SERVER
+  return 1
+}
+
+if [ -x /usr/bin/chromium ]; then
+  echo "web tests in Chromium"
+  node "$here/page_test.mjs" "$keytoy" chromium || failed=1
+else
+  left_out+=("Chromium: Debian's chromium is not installed (./test.sh installs it)")
+fi
+
+if [ -x /usr/bin/firefox-esr ]; then
+  echo "web tests in Firefox"
+  sound_problem=
+  if ! start_sound_server; then
+    left_out+=("Firefox's sound: $sound_problem")
+    export KEYTOY_NO_SOUND_SERVER="no sound server for Firefox: $sound_problem"
+  fi
+  # Firefox keeps its profile where puppeteer puts it, but reads HOME for the rest.
+  HOME=$scratch node "$here/page_test.mjs" "$keytoy" firefox || failed=1
+else
+  left_out+=("Firefox: Debian's firefox-esr is not installed (./test.sh installs it)")
+fi
+
+[ "$failed" -eq 0 ] || exit 1
+if [ ${#left_out[@]} -gt 0 ]; then
+  printf 'web tests left out: %s\n' "${left_out[@]}"
+  exit 77
+fi
+exit 0

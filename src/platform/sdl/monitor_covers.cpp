@@ -46,12 +46,14 @@ void MonitorCovers::cover(SDL_Window* toy) {
     if (SDL_GetDisplayBounds(i, &bounds) != 0) bounds = SDL_Rect{};
     displays.push_back(DisplayArea{bounds.x, bounds.y, bounds.w, bounds.h});
   }
-  for (const DisplayArea& area : areasToCover(displays, SDL_GetWindowDisplayIndex(toy))) {
+  toyDisplay_ = SDL_GetWindowDisplayIndex(toy);
+  for (const DisplayArea& area : areasToCover(displays, toyDisplay_)) {
     // A borderless window the size of the display, placed on it; the window manager
-    // takes it as that display's full-screen window.
-    SDL_Window* window = SDL_CreateWindow(
-        "keytoy", area.x, area.y, area.width, area.height,
-        SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SKIP_TASKBAR);
+    // takes it as that display's full-screen window. It stays in the task bar: SDL over
+    // SDL3 makes a window kept out of it a utility window, which it never shows full
+    // screen, and the window manager then frames it beside the display's edges.
+    SDL_Window* window = SDL_CreateWindow("keytoy", area.x, area.y, area.width, area.height,
+                                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) continue;
     paintBlack(window);
     windows_.push_back(window);
@@ -62,6 +64,7 @@ void MonitorCovers::cover(SDL_Window* toy) {
 void MonitorCovers::close() {
   for (SDL_Window* window : windows_) SDL_DestroyWindow(window);
   windows_.clear();
+  toyDisplay_ = -1;
 }
 
 bool MonitorCovers::isCover(uint32_t windowId) const {

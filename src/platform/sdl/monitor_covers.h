@@ -33,6 +33,9 @@ class MonitorCovers {
   // from before (a display came or went), and gives the toy's window the focus back.
   void cover(SDL_Window* toy);
   void close();
+  // The display the covers were made beside, -1 before the first cover(); the toy's
+  // window that SDL finds on another one since needs them made again.
+  int toyDisplay() const { return toyDisplay_; }
   // Whether a window event of this window id belongs to a cover, not to the toy.
   bool isCover(uint32_t windowId) const;
   // Paints the covers again, after the window system lost what they showed.
@@ -40,6 +43,7 @@ class MonitorCovers {
 
  private:
   std::vector<SDL_Window*> windows_;
+  int toyDisplay_ = -1;
 };
 
 }  // namespace keytoy

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace keytoy {
 
@@ -14,6 +15,24 @@ constexpr char kWaylandDriver[] = "wayland";
 using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
                                   const char* format, ...);
 using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+struct QuietSetting {
+  const char* name;
+  const char* value;
+};
+
+// Each library's own setting for it.
+constexpr QuietSetting kQuietSettings[] = {
+    // libEGL warns, where it finds no GPU, of each driver it tried before the one
+    // that draws in memory.
+    {"EGL_LOG_LEVEL", "fatal"},
+    // Mesa's drivers say so as errors too (Vulkan's zink, there), and their lowest
+    // level still shows errors: their log goes nowhere instead.
+    {"MESA_LOG_FILE", "/dev/null"},
+    // SDL over SDL3 tries PipeWire first for sound, and its client library says on a
+    // machine without PipeWire that it finds no configuration.
+    {"PIPEWIRE_DEBUG", "0"},
+};
 
 void sayNothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
                 const char* /*format*/, ...) {}
@@ -38,6 +57,11 @@ void quietSoundLibrary() {
   auto setErrorHandler =
       reinterpret_cast<AlsaSetErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
   if (setErrorHandler) setErrorHandler(sayNothing);
+}
+
+void quietLibrariesThroughTheEnvironment() {
+  for (const QuietSetting& setting : kQuietSettings)
+    setenv(setting.name, setting.value, /*overwrite=*/0);
 }
 
 }  // namespace keytoy

@@ -47,6 +47,12 @@ constexpr uint64_t kSoundRestAfterClocks = 3 * kTimerHz;
 // The longest the first sound waits for the window to be shown: an X server that never
 // says so costs the first tone no more than this.
 constexpr uint64_t kFirstExposureLimitClocks = kTimerHz / 10;
+// A Wayland compositor may put a full-screen window on the output of its own choosing,
+// the one the user is on, and SDL over SDL3 learns which only when the compositor says
+// that the window entered it; until then it names its first display. The other
+// monitors are covered once the toy's window is known to be somewhere, or after this
+// long where SDL chose the output itself and never says so.
+constexpr uint64_t kPlacementLimitClocks = kTimerHz / 2;
 
 // Closes the device on a thread of its own and waits for it no longer than the limit.
 // False when the close did not come back: the device is then left to the end of the
@@ -120,6 +126,8 @@ class DesktopHost final : public Host {
   // A wait's end on the sound timeline: reached at its deadline, or for another reason.
   bool soundReached(uint64_t deadline);
   void soundCatchUp();
+  // Covers the monitors beside the toy's window, full screen, wherever it is now.
+  void coverBesideTheToy();
   void soundDeviceLost();
   void soundDeviceStalled();
   uint64_t soundRestClocks();
@@ -143,6 +151,9 @@ class DesktopHost final : public Host {
   EndSignals endSignals_;
   SdlVideo video_;
   MonitorCovers covers_;
+  // When the covers are to be made without word of where the toy's window is; kNoDeadline
+  // once they are made.
+  uint64_t coverDueClocks_ = kNoDeadline;
   // Null without a sound device and once it is closed; kept, unused, after it stalled.
   std::unique_ptr<SdlAudio> audio_;
   // The sound device rests, closed, after a spell of silence: open, SDL's audio thread
@@ -194,6 +205,7 @@ uint8_t sdlLocksBefore(const SDL_KeyboardEvent& key) {
 DesktopHost* liveHost = nullptr;
 
 bool DesktopHost::open(std::string& error) {
+  quietLibrariesThroughTheEnvironment();
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
   // A close of the window is told apart from a signal, which SDL reports as a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -265,12 +277,15 @@ bool DesktopHost::open(std::string& error) {
     soundResting_ = true;
   }
   if (!options_.window) {
-    covers_.cover(video_.window());
+    // On X11 the window is on the display SDL placed it on from the start.
+    if (driverName != "wayland") coverBesideTheToy();
     inputLock_.engage(video_.window(), realClocks());
   }
   // The run starts now, with the window up: a given --clock then picks the same scenes
   // as it does headless, however long the display took to open.
   clock_ = DesktopClock(options_.clockCentiseconds);
+  if (!options_.window && driverName == "wayland")
+    coverDueClocks_ = realClocks() + kPlacementLimitClocks;
   inputLock_.checkSoon();
   return true;
 }
@@ -451,11 +466,17 @@ void DesktopHost::requestEnd(EndReason reason) {
   if (!endReason_) endReason_ = reason;
 }
 
+void DesktopHost::coverBesideTheToy() {
+  coverDueClocks_ = kNoDeadline;
+  covers_.cover(video_.window());
+}
+
 bool DesktopHost::pumpEvents() {
   lastPumpClocks_ = realClocks();
   bool news = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) news |= handleEvent(event);
+  if (realClocks() >= coverDueClocks_) coverBesideTheToy();
   return news;
 }
 
@@ -499,12 +520,22 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
           keys_.releaseAll(translated_);
           inputLock_.checkSoon();
           break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          // The window is on a display SDL knows now, and it may be another one than
+          // the covers were made beside.
+          if (!options_.window &&
+              (coverDueClocks_ != kNoDeadline ||
+               SDL_GetWindowDisplayIndex(video_.window()) != covers_.toyDisplay()))
+            coverBesideTheToy();
+          video_.markDirty();
+          inputLock_.checkSoon();
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           firstExposurePending_ = false;
           [[fallthrough]];
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           video_.markDirty();
           inputLock_.checkSoon();
@@ -569,8 +600,8 @@ void DesktopHost::wait(uint64_t deadline) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
-    for (uint64_t wakeAt :
-         {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(), soundRestClocks()}) {
+    for (uint64_t wakeAt : {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(),
+                            soundRestClocks(), coverDueClocks_}) {
       if (wakeAt != kNoDeadline)
         shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }

@@ -28,8 +28,12 @@ bool SdlVideo::open(bool window, std::string& error) {
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
   WindowStart start = windowStart(!window, kWindowWidthPixels, kWindowHeightPixels);
-  window_ = SDL_CreateWindow("keytoy", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             start.widthPixels, start.heightPixels, flags | start.extraFlags);
+  // Full screen, the window has no place of its own: SDL over SDL3 then leaves the output
+  // to a Wayland compositor, which picks the one the user is on, where a centred window
+  // would be sent to SDL's first display whichever it is.
+  const int place = window ? SDL_WINDOWPOS_CENTERED : SDL_WINDOWPOS_UNDEFINED;
+  window_ = SDL_CreateWindow("keytoy", place, place, start.widthPixels, start.heightPixels,
+                             flags | start.extraFlags);
   if (!window_) {
     error = SDL_GetError();
     return false;

@@ -225,15 +225,16 @@ std::unique_ptr<WaylandSession> WaylandSession::westonWithoutSeat() {
 }
 
 std::unique_ptr<WaylandSession> WaylandSession::cage(const std::vector<std::string>& options,
-                                                     const std::vector<std::string>& program) {
+                                                     const std::vector<std::string>& program,
+                                                     const std::vector<std::string>& environment) {
   std::unique_ptr<WaylandSession> session(new WaylandSession());
   std::vector<std::string> args = options;
   args.push_back("--");
   args.insert(args.end(), program.begin(), program.end());
-  session->start("cage", args,
-                 {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
-                  "SDL_AUDIODRIVER=dummy"},
-                 false);
+  std::vector<std::string> assignments = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
+                                          "WLR_RENDERER=pixman", "SDL_AUDIODRIVER=dummy"};
+  assignments.insert(assignments.end(), environment.begin(), environment.end());
+  session->start("cage", args, assignments, false);
   return session;
 }
 

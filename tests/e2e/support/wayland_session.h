@@ -40,10 +40,11 @@ class WaylandSession {
                                               bool withXwayland = false);
   // Starts weston's headless back end, which offers no seat.
   static std::unique_ptr<WaylandSession> westonWithoutSeat();
-  // Starts cage with the given program as its one client (which then runs as the
-  // compositor's user), with its output turned as cage's -r options say.
+  // Starts cage with the given options and program as its one client (which then runs
+  // as the compositor's user), with more of the compositor's environment.
   static std::unique_ptr<WaylandSession> cage(const std::vector<std::string>& options,
-                                              const std::vector<std::string>& program);
+                                              const std::vector<std::string>& program,
+                                              const std::vector<std::string>& environment = {});
 
   ~WaylandSession();
   WaylandSession(const WaylandSession&) = delete;
