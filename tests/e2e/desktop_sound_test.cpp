@@ -123,7 +123,7 @@ TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, DesktopSound, ::testing::ValuesIn(kScenes),
+INSTANTIATE_TEST_SUITE_P(EveryScene, DesktopSound, ::testing::ValuesIn(kScenes),
                          [](const ::testing::TestParamInfo<SceneSound>& scene) {
                            return std::string(scene.param.name);
                          });
