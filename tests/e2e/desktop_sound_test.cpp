@@ -4,6 +4,8 @@
 // for record, with no hole between records inside a tune.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,6 +94,7 @@ void PrintTo(const SceneSound& scene, std::ostream* out) {
 }
 
 class DesktopSound : public XSessionTest, public ::testing::WithParamInterface<SceneSound> {};
+using DesktopSoundLevel = XSessionTest;
 
 TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
   const SceneSound& scene = GetParam();
@@ -120,6 +123,43 @@ TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_NEAR(got[i].start, want[i].start, 0.5) << "stretch " << i << describe(got);
     EXPECT_NEAR(got[i].end, want[i].end, 0.5) << "stretch " << i << describe(got);
+  }
+}
+
+// The level the command line gives is the level the device gets; the timing stays.
+TEST_F(DesktopSoundLevel, VolumeScalesWhatTheDeviceGets) {
+  struct Case {
+    const char* volume;
+    float peakRatio;  // against the default level: loudness goes with the square
+  };
+  auto peakAt = [this](const std::vector<std::string>& volumeArgs, std::vector<Stretch>& heard) {
+    TempDir dir;
+    const std::string capture = dir.file("device.f32");
+    std::vector<std::string> args = {"--window", "--clock", "12:00:00.00"};
+    args.insert(args.end(), volumeArgs.begin(), volumeArgs.end());
+    std::unique_ptr<Child> toy = startToy(args, "disk", {"SDL_DISKAUDIOFILE=" + capture});
+    sleepMs(1000);
+    toy->stop();
+    std::vector<float> samples = floatsOf(readFile(capture));
+    heard = soundingStretches(samples);
+    float peak = 0.0f;
+    for (float v : samples) peak = std::max(peak, std::abs(v));
+    return peak;
+  };
+  std::vector<Stretch> full;
+  const float fullPeak = peakAt({}, full);
+  ASSERT_GT(fullPeak, 0.1f);
+  ASSERT_FALSE(full.empty());
+  const Case cases[] = {{"100", 1.0f}, {"50", 0.25f}, {"0", 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.volume);
+    std::vector<Stretch> heard;
+    const float peak = peakAt({"--volume", c.volume}, heard);
+    EXPECT_NEAR(peak, fullPeak * c.peakRatio, 0.02f);
+    if (c.peakRatio > 0) {
+      ASSERT_EQ(heard.size(), full.size());
+      EXPECT_NEAR(heard.back().end, full.back().end, 0.5);
+    }
   }
 }
 
