@@ -72,5 +72,27 @@ TEST(SoundHandoff, HandsOverBetweenTwoThreads) {
   EXPECT_TRUE(inOrder);
 }
 
+// The callback reports as the program reads, each on its own thread: every pair read
+// is one that was written, and the reports never go back (run under ThreadSanitizer to
+// check the ordering).
+TEST(ProgressReport, EveryPairReadIsOneThatWasWritten) {
+  constexpr uint64_t kReports = 200000;
+  ProgressReport report;
+  report.write(0, 0);
+  std::thread callback([&report] {
+    for (uint64_t k = 1; k <= kReports; ++k) report.write(k, 3 * k + 1);
+  });
+  uint64_t last = 0;
+  int broken = 0;
+  while (last < kReports) {
+    uint64_t rendered = 0, at = 0;
+    report.read(rendered, at);
+    if (rendered < last || (rendered > 0 && at != 3 * rendered + 1)) ++broken;
+    last = rendered;
+  }
+  callback.join();
+  EXPECT_EQ(broken, 0);
+}
+
 }  // namespace
 }  // namespace keytoy

@@ -54,27 +54,27 @@ class SoundHandoff {
 // The way back: how far the callback has rendered and when, written by the callback
 // after every buffer and read by the program, each reading a pair that belongs
 // together. A sequence number that is odd while the pair is being written tells the
-// reader to read again; the writer never waits.
+// reader to read again; the writer never waits. Every access is sequentially
+// consistent, which orders the pair between the two writes of the sequence number
+// without fences: this happens once a buffer, so it costs nothing that shows.
 class ProgressReport {
  public:
   // Writer side only (the callback, or the program before the device starts).
   void write(uint64_t renderedClocks, uint64_t atSteadyNanoseconds) {
-    uint64_t sequence = sequence_.load(std::memory_order_relaxed);
-    sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    renderedClocks_.store(renderedClocks, std::memory_order_relaxed);
-    atSteadyNanoseconds_.store(atSteadyNanoseconds, std::memory_order_relaxed);
-    sequence_.store(sequence + 2, std::memory_order_release);
+    uint64_t sequence = sequence_.load();
+    sequence_.store(sequence + 1);
+    renderedClocks_.store(renderedClocks);
+    atSteadyNanoseconds_.store(atSteadyNanoseconds);
+    sequence_.store(sequence + 2);
   }
 
   // Reader side only.
   void read(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const {
     for (;;) {
-      uint64_t before = sequence_.load(std::memory_order_acquire);
-      renderedClocks = renderedClocks_.load(std::memory_order_relaxed);
-      atSteadyNanoseconds = atSteadyNanoseconds_.load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (before % 2 == 0 && sequence_.load(std::memory_order_relaxed) == before) return;
+      uint64_t before = sequence_.load();
+      renderedClocks = renderedClocks_.load();
+      atSteadyNanoseconds = atSteadyNanoseconds_.load();
+      if (before % 2 == 0 && sequence_.load() == before) return;
     }
   }
 
