@@ -59,6 +59,14 @@ std::vector<Stretch> soundingStretches(const std::vector<float>& samples) {
   return stretches;
 }
 
+// The disk driver writes in its device's format. SDL 2 takes the toy's own, 48 kHz mono
+// floats; SDL 3 (under SDL 2's name on newer systems) opens its devices in stereo
+// unless these say otherwise.
+std::vector<std::string> diskDevice(const std::string& capture) {
+  return {"SDL_DISKAUDIOFILE=" + capture, "SDL_AUDIO_CHANNELS=1", "SDL_AUDIO_FREQUENCY=48000",
+          "SDL_AUDIO_FORMAT=F32"};
+}
+
 std::vector<float> floatsOf(const std::string& bytes) {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
@@ -110,7 +118,7 @@ TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
   TempDir dir;
   const std::string capture = dir.file("device.f32");
   std::unique_ptr<Child> toy =
-      startToy({"--window", "--clock", scene.clock}, "disk", {"SDL_DISKAUDIOFILE=" + capture});
+      startToy({"--window", "--clock", scene.clock}, "disk", diskDevice(capture));
   sleepMs(static_cast<int>((scene.seconds + 1.0) * 1000));
   toy->stop();
   const std::vector<Stretch> got = soundingStretches(floatsOf(readFile(capture)));
@@ -137,7 +145,7 @@ TEST_F(DesktopSoundLevel, VolumeScalesWhatTheDeviceGets) {
     const std::string capture = dir.file("device.f32");
     std::vector<std::string> args = {"--window", "--clock", "12:00:00.00"};
     args.insert(args.end(), volumeArgs.begin(), volumeArgs.end());
-    std::unique_ptr<Child> toy = startToy(args, "disk", {"SDL_DISKAUDIOFILE=" + capture});
+    std::unique_ptr<Child> toy = startToy(args, "disk", diskDevice(capture));
     sleepMs(1000);
     toy->stop();
     std::vector<float> samples = floatsOf(readFile(capture));
