@@ -60,17 +60,27 @@ std::vector<Stretch> soundingStretches(const std::vector<float>& samples) {
 }
 
 // The disk driver writes in its device's format. SDL 2 takes the toy's own, 48 kHz mono
-// floats; SDL 3 (under SDL 2's name on newer systems) opens its devices in stereo
-// unless these say otherwise.
+// floats; SDL 3 (under SDL 2's name on newer systems) is asked for the same, and may
+// still open in stereo.
 std::vector<std::string> diskDevice(const std::string& capture) {
   return {"SDL_DISKAUDIOFILE=" + capture, "SDL_AUDIO_CHANNELS=1", "SDL_AUDIO_FREQUENCY=48000",
           "SDL_AUDIO_FORMAT=F32"};
 }
 
+// The capture as mono samples. A device that opened in stereo holds the toy's mono
+// stream twice over, each sample in both channels: one of them is the stream.
 std::vector<float> floatsOf(const std::string& bytes) {
   std::vector<float> samples(bytes.size() / sizeof(float));
   std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
-  return samples;
+  bool sounds = false, pairs = samples.size() % 2 == 0;
+  for (size_t i = 0; pairs && i + 1 < samples.size(); i += 2) {
+    pairs = samples[i] == samples[i + 1];
+    sounds |= std::abs(samples[i]) > kQuietLevel;
+  }
+  if (!pairs || !sounds) return samples;
+  std::vector<float> mono(samples.size() / 2);
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = samples[2 * i];
+  return mono;
 }
 
 std::string describe(const std::vector<Stretch>& stretches) {
