@@ -496,6 +496,18 @@ test('Ctrl+Break shows its two lines and ends after one more key', async () => {
 });
 
 // The page's end screen starts the toy again at the same clock; the picture shows it.
+// Opens the toy at the clock and, a second in, presses the first key, which takes the
+// page full screen and, where the browser has it, the keyboard with the Keyboard Lock.
+async function openInFullScreen(context, clock) {
+  const toy = await openToy(context, `?clock=${clock}`);
+  await runTo(toy, 1);
+  await toy.page.keyboard.press(' ');
+  await until(toy.page, 'full screen', () => document.fullscreenElement !== null);
+  if (kBrowser.keyboardLock)
+    await until(toy.page, 'the keyboard locked', () => keytoy.keyboardLocked());
+  return toy;
+}
+
 async function startAgain(page, clock) {
   await page.click('#again');
   await until(page, 'a new run', () => keytoy.state() === 'running');
@@ -545,13 +557,9 @@ test('the first key takes full screen, and only the quit key without NumLock end
     const clock = '12:00:41.00';
     const context = await launch();
     try {
-      const toy = await openToy(context, `?clock=${clock}`);
+      const toy = await openInFullScreen(context, clock);
       const page = toy.page;
       const keyboard = new Keyboard(page);
-      await runTo(toy, 1);
-      await keyboard.press('space');
-      await until(page, 'full screen', () => document.fullscreenElement !== null);
-      if (kBrowser.keyboardLock) await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
       await runTo(toy, 2);
       assert.equal(await page.evaluate(() => keytoy.keyboardLocked()), kBrowser.keyboardLock);
 
@@ -584,12 +592,8 @@ test('Escape reaches the toy with the Keyboard Lock, and leaves full screen with
     const clock = '12:00:41.00';
     const context = await launch();
     try {
-      const toy = await openToy(context, `?clock=${clock}`);
+      const toy = await openInFullScreen(context, clock);
       const page = toy.page;
-      await runTo(toy, 1);
-      await page.keyboard.press(' ');
-      await until(page, 'full screen', () => document.fullscreenElement !== null);
-      if (kBrowser.keyboardLock) await until(page, 'the keyboard locked', () => keytoy.keyboardLocked());
       await until(page, 'no hint in full screen', () => document.getElementById('hint').hidden);
       const before = await page.evaluate(() => seenKeys.length);
       await page.keyboard.press('Escape');
