@@ -26,12 +26,13 @@ TEST(DesktopClock, WaitMillisecondsRoundUp) {
   EXPECT_EQ(millisecondsCovering(kNoDeadline), INT32_MAX);
 }
 
-TEST(DesktopClock, StartedClockBeginsAtItsStartValue) {
+TEST(DesktopClock, StartedClockBeginsAtItsStartValueAndRunsOnTheRunsTimeline) {
   DesktopClock clock(8639999u);
-  uint32_t shown = clock.timeOfDayCentiseconds();
-  // Midnight may pass within this test, which then sees 0.
-  EXPECT_TRUE(shown == 8639999u || shown == 0u) << shown;
-  EXPECT_GT(clock.clockStepClocks(1), clock.nowClocks());
+  EXPECT_EQ(clock.timeOfDayAt(0), 8639999u);
+  // A hundredth later it is midnight, and a second later a second past it.
+  EXPECT_EQ(clock.timeOfDayAt(clock.clockStepAt(0, 1)), 0u);
+  EXPECT_EQ(clock.timeOfDayAt(clock.clockStepAt(0, 101)), 100u);
+  EXPECT_GT(clock.clockStepAt(5 * kTimerHz, 1), 5 * kTimerHz);
 }
 
 }  // namespace

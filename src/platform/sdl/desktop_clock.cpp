@@ -47,14 +47,6 @@ uint64_t DesktopClock::clocksAtSteady(uint64_t steadyNanoseconds) const {
   return clocksFromNanoseconds(steadyNanoseconds - std::min(steadyNanoseconds, startNanoseconds));
 }
 
-uint32_t DesktopClock::timeOfDayCentiseconds() const {
-  return timeOfDayAt(nowClocks());
-}
-
-uint64_t DesktopClock::clockStepClocks(uint32_t steps) const {
-  return clockStepAt(nowClocks(), steps);
-}
-
 uint32_t DesktopClock::timeOfDayAt(uint64_t runClocks) const {
   if (startCentiseconds_) return centisecondsAfter(*startCentiseconds_, runClocks);
   return localTimeOfDayCentiseconds();

@@ -23,10 +23,9 @@ class DesktopClock {
   // The monotonic clock at a moment of the steady clock, given in nanoseconds since its
   // epoch; 0 for a moment before the run started.
   uint64_t clocksAtSteady(uint64_t steadyNanoseconds) const;
-  uint32_t timeOfDayCentiseconds() const;
-  uint64_t clockStepClocks(uint32_t steps) const;
-  // The same on a timeline of the run's own that need not be the monotonic clock: the
-  // time of day at the given clock of it, and where on it the clock steps on.
+  // The time of day at the given clock of the run's timeline, which need not be the
+  // monotonic clock (the desktop's follows its sound device), and where on that
+  // timeline the time of day steps on.
   uint32_t timeOfDayAt(uint64_t runClocks) const;
   uint64_t clockStepAt(uint64_t runClocks, uint32_t steps) const;
 

@@ -5,7 +5,6 @@
 // device it may run (sound_clock.h). SDL-free header.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
