@@ -58,6 +58,11 @@ class SoundClock {
   // For a wait until the deadline: true when the timeline may be there, and then the
   // program's now is the deadline (or stays where it is, if that is later).
   bool reach(uint64_t deadlineClocks, const DeviceProgress& device, uint64_t monotonicClocks);
+  // How far the timeline has come: the furthest the program may be now, which a wait
+  // in progress has not yet taken it to.
+  uint64_t reachableNow(const DeviceProgress& device, uint64_t monotonicClocks) {
+    return reachable(device, monotonicClocks);
+  }
   // A wait that ended for another reason (a key, a time on the monotonic clock): the
   // program's now moves on as far as the device lets it.
   void catchUp(const DeviceProgress& device, uint64_t monotonicClocks);

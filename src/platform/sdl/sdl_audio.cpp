@@ -54,11 +54,12 @@ bool SdlAudio::open(int volumePercent, uint64_t fromClocks, std::string& error) 
   // on from the start with the monotonic clock, as it did before the device opened,
   // instead of jumping a lead ahead of it.
   const uint64_t behindClocks = SoundClock::leadFor(bufferClocks());
-  delayClocks_ = (behindClocks + bufferClocks() + kPlayerPeriodClocks - 1) / kPlayerPeriodClocks *
-                 kPlayerPeriodClocks;
+  const uint64_t delayClocks = (behindClocks + bufferClocks() + kPlayerPeriodClocks - 1) /
+                               kPlayerPeriodClocks * kPlayerPeriodClocks;
+  offsetClocks_ = static_cast<int64_t>(delayClocks);
   renderer_.setVolumePercent(volumePercent);
-  renderer_.startAt(fromClocks + delayClocks_ - behindClocks - bufferClocks());
-  progress_.write(fromClocks + delayClocks_ - behindClocks, steadyNanoseconds());
+  renderer_.startAt(fromClocks + delayClocks - behindClocks - bufferClocks());
+  progress_.write(fromClocks + delayClocks - behindClocks, steadyNanoseconds());
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
@@ -77,16 +78,48 @@ void SdlAudio::close() {
 }
 
 void SdlAudio::queue(const TimedSoundRecord& record) {
+  // Records are placed in whole periods, which the offset keeps; the part of a record
+  // before the renderer's timeline begins was never to be heard.
+  const int64_t startPeriod = deviceClocksOf(record.startPeriod * kPlayerPeriodClocks) /
+                              static_cast<int64_t>(kPlayerPeriodClocks);
+  const int64_t lengthPeriods = record.lengthPeriods + std::min<int64_t>(startPeriod, 0);
+  if (lengthPeriods <= 0) return;
   TimedSoundRecord later = record;
-  later.startPeriod += delayClocks_ / kPlayerPeriodClocks;
+  later.startPeriod = static_cast<uint64_t>(std::max<int64_t>(startPeriod, 0));
+  later.lengthPeriods = static_cast<uint16_t>(lengthPeriods);
   send({SoundCommand::Kind::Record, later, 0});
 }
 
-void SdlAudio::progress(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const {
-  uint64_t renderedLaterClocks = 0;
+void SdlAudio::silence(uint64_t atClocks) {
+  send({SoundCommand::Kind::Silence,
+        {},
+        static_cast<uint64_t>(std::max<int64_t>(deviceClocksOf(atClocks), 0))});
+}
+
+DeviceProgress SdlAudio::progress() const {
+  uint64_t renderedLaterClocks = 0, atSteadyNanoseconds = 0;
   progress_.read(renderedLaterClocks, atSteadyNanoseconds);
   // Before the program's time 0 there is nothing to render; the report stands at 0.
-  renderedClocks = renderedLaterClocks - std::min(renderedLaterClocks, delayClocks_);
+  const int64_t rendered = static_cast<int64_t>(renderedLaterClocks) - offsetClocks_;
+  return DeviceProgress{static_cast<uint64_t>(std::max<int64_t>(rendered, 0)),
+                        clocksAtSteady_(atSteadyNanoseconds)};
+}
+
+void SdlAudio::restartAt(uint64_t programClocks) {
+  uint64_t renderedLaterClocks = 0, atSteadyNanoseconds = 0;
+  progress_.read(renderedLaterClocks, atSteadyNanoseconds);
+  // The renderer goes on from where it stands, now a lead and a buffer (rounded up to a
+  // whole period) behind the program's clock.
+  const int64_t behindClocks =
+      static_cast<int64_t>(SoundClock::leadFor(bufferClocks()) + bufferClocks());
+  const int64_t period = static_cast<int64_t>(kPlayerPeriodClocks);
+  const int64_t wanted = static_cast<int64_t>(renderedLaterClocks) -
+                         static_cast<int64_t>(programClocks) + behindClocks;
+  // Rounded up, toward more of a lead, for negative offsets as well.
+  offsetClocks_ = (wanted >= 0 ? wanted + period - 1 : wanted) / period * period;
+  // Whatever it held was placed on the timeline before the stall: a silence at clock 0
+  // takes effect where the renderer stands.
+  send({SoundCommand::Kind::Silence, {}, 0});
 }
 
 void SdlAudio::send(const SoundCommand& command) {

@@ -8,25 +8,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "platform/audio/speaker_renderer.h"
+#include "platform/audio_device.h"
 #include "platform/host.h"
 #include "platform/sdl/sound_handoff.h"
 
 namespace keytoy {
 
-class SdlAudio {
+class SdlAudio final : public AudioDevice {
  public:
   static constexpr uint32_t kSampleRateHz = 48000;
   // 512 samples are 10.7 ms: short enough to keep the sound close to the picture, long
   // enough that the device's thread wakes no more than a plain program's does.
   static constexpr uint16_t kWantedBufferSamples = 512;
 
-  SdlAudio() = default;
+  // The monotonic clock, in timer clocks, of a time of the steady clock, in nanoseconds
+  // since its epoch: the callback reports when it rendered in the latter.
+  using SteadyToClocks = std::function<uint64_t(uint64_t steadyNanoseconds)>;
+
+  explicit SdlAudio(SteadyToClocks clocksAtSteady) : clocksAtSteady_(std::move(clocksAtSteady)) {}
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
-  ~SdlAudio() { close(); }
+  ~SdlAudio() override { close(); }
 
   // Initialises SDL's audio and starts the device, which plays silence until records
   // come, from the given clock of the sound timeline on. It renders a lead behind the
@@ -34,28 +40,28 @@ class SdlAudio {
   // False with the reason when there is no device.
   bool open(int volumePercent, uint64_t fromClocks, std::string& error);
   void close();
-  uint32_t deviceId() const { return device_; }
 
-  // Program's thread. Never blocks.
-  void queue(const TimedSoundRecord& record);
-  void silence(uint64_t atClocks) {
-    send({SoundCommand::Kind::Silence, {}, atClocks + delayClocks_});
-  }
-  // Hands over what a full ring held back; called from every wait.
-  void flush();
-
-  // How far the callback has rendered, in timer clocks of the sound timeline, and the
-  // steady clock's time since its epoch, in nanoseconds, when it got there.
-  void progress(uint64_t& renderedClocks, uint64_t& atSteadyNanoseconds) const;
-  // The length of one device buffer: the step in which the rendering moves on.
-  uint64_t bufferClocks() const { return bufferSamples_ * kTimerHz / kSampleRateHz; }
+  uint32_t id() const override { return device_; }
+  uint64_t bufferClocks() const override { return bufferSamples_ * kTimerHz / kSampleRateHz; }
+  void queue(const TimedSoundRecord& record) override;
+  void silence(uint64_t atClocks) override;
+  // Called from every wait.
+  void flush() override;
+  DeviceProgress progress() const override;
+  void restartAt(uint64_t programClocks) override;
 
   // Audio thread only: takes the handed-over commands and renders the next samples.
   void renderFromCallback(float* out, size_t count);
 
  private:
   void send(const SoundCommand& command);
+  // The clock of the renderer's timeline of one of the program's, which may lie before
+  // the renderer's start.
+  int64_t deviceClocksOf(uint64_t programClocks) const {
+    return static_cast<int64_t>(programClocks) + offsetClocks_;
+  }
 
+  SteadyToClocks clocksAtSteady_;
   SpeakerRenderer renderer_{kSampleRateHz};  // the callback's alone while the device is open
   SoundHandoff handoff_;
   std::deque<SoundCommand> heldBack_;  // commands the full ring had no room for, in order
@@ -63,9 +69,10 @@ class SdlAudio {
   uint32_t device_ = 0;
   uint32_t bufferSamples_ = kWantedBufferSamples;
   // The renderer's timeline is the program's this much later, a whole number of
-  // periods, so that a device that opens at the very start of a run can still begin a
-  // lead and a buffer before it.
-  uint64_t delayClocks_ = 0;
+  // periods: at the open, so that a device that opens at the very start of a run can
+  // still begin a lead and a buffer before it; less after the device stood still while
+  // the program went on.
+  int64_t offsetClocks_ = 0;
   bool subsystemUp_ = false;
 };
 

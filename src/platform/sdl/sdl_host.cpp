@@ -10,22 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <future>
-#include <thread>
 #include <vector>
 
+#include "platform/device_sound.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/input_lock.h"
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
 #include "platform/sdl/quiet_libraries.h"
-#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_audio_devices.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
-#include "platform/sound_clock.h"
 #include "platform/standard_input.h"
 
 namespace keytoy {
@@ -38,12 +36,6 @@ constexpr int32_t kInputLookMilliseconds = 10;
 // The keyboard is looked at no more often than this outside waits: enough for any
 // typist, and the program's many step boundaries do not each cost a trip to the server.
 constexpr uint64_t kPumpIntervalClocks = kTimerHz / 1000;
-// Closing a sound device waits for its thread, which a working device lets go within a
-// buffer or two; one that has not after this long is stuck in its driver.
-constexpr auto kSoundCloseLimit = std::chrono::milliseconds(500);
-// After this long with nothing to play the sound device is closed, so that the toy
-// costs no wake-ups while it waits for a key; the next tone opens it again.
-constexpr uint64_t kSoundRestAfterClocks = 3 * kTimerHz;
 // The longest the first sound waits for the window to be shown: an X server that never
 // says so costs the first tone no more than this.
 constexpr uint64_t kFirstExposureLimitClocks = kTimerHz / 10;
@@ -54,44 +46,28 @@ constexpr uint64_t kFirstExposureLimitClocks = kTimerHz / 10;
 // long where SDL chose the output itself and never says so.
 constexpr uint64_t kPlacementLimitClocks = kTimerHz / 2;
 
-// Closes the device on a thread of its own and waits for it no longer than the limit.
-// False when the close did not come back: the device is then left to the end of the
-// process, which takes it away whatever its thread is doing.
-bool closeWithinLimit(std::unique_ptr<SdlAudio> audio) {
-  auto closed = std::make_shared<std::promise<void>>();
-  std::future<void> done = closed->get_future();
-  try {
-    std::thread([audio = std::move(audio), closed]() mutable {
-      audio.reset();
-      closed->set_value();
-    }).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return done.wait_for(kSoundCloseLimit) == std::future_status::ready;
-}
-
 class DesktopHost final : public Host {
  public:
   explicit DesktopHost(const DesktopOptions& options)
-      : options_(options), clock_(options.clockCentiseconds) {}
+      : options_(options),
+        clock_(options.clockCentiseconds),
+        audioDevices_(
+            [this](uint64_t steadyNanoseconds) { return clock_.clocksAtSteady(steadyNanoseconds); },
+            [this] {
+              if (pictureBeforeSound_) showBeforeSoundOpens();
+            }),
+        sound_(
+            audioDevices_, [this] { return realClocks(); }, options.volumePercent,
+            [this](const std::string& text) { message(text); }) {}
   ~DesktopHost() override { release(); }
 
   bool open(std::string& error);
 
   void showPicture(const Picture& picture) override { video_.setPicture(picture); }
 
-  void soundQueued(const TimedSoundRecord& record) override {
-    soundBusyUntilClocks_ = std::max(
-        soundBusyUntilClocks_, (record.startPeriod + record.lengthPeriods) * kPlayerPeriodClocks);
-    if (soundResting_) wakeSoundDevice();
-    if (audio_ && sound_.onDevice()) audio_->queue(record);
-  }
-  void soundSilenced(uint64_t atClocks) override {
-    soundBusyUntilClocks_ = std::min(soundBusyUntilClocks_, atClocks);
-    if (audio_ && sound_.onDevice()) audio_->silence(atClocks);
-  }
-  uint64_t soundNowClocks() override;
+  void soundQueued(const TimedSoundRecord& record) override { sound_.queued(record); }
+  void soundSilenced(uint64_t atClocks) override { sound_.silenced(atClocks); }
+  uint64_t soundNowClocks() override { return sound_.now(); }
   void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks); }
 
   bool nextInput(HostInput& input) override;
@@ -121,25 +97,11 @@ class DesktopHost final : public Host {
   // just before it: the X server's where there is one, else SDL's.
   void stampLocks(const SDL_KeyboardEvent& key);
   void requestEnd(EndReason reason);
-  // What the sound device last reported; nothing without one.
-  DeviceProgress soundDeviceProgress() const;
-  // A wait's end on the sound timeline: reached at its deadline, or for another reason.
-  bool soundReached(uint64_t deadline);
-  void soundCatchUp();
   // Covers the monitors beside the toy's window, full screen, wherever it is now.
   void coverBesideTheToy();
-  void soundDeviceLost();
-  void soundDeviceStalled();
-  uint64_t soundRestClocks();
-  void restSoundDeviceIfQuiet();
   // Opening a sound device takes milliseconds, a missing one up to a tenth of a second:
   // the picture goes on screen first.
   void showBeforeSoundOpens();
-  void wakeSoundDevice();
-  // Opens the device with its position at the given clock of the sound timeline, and
-  // puts the timeline on it; says so when there is none.
-  void openSoundDevice(uint64_t fromClocks);
-  void closeSoundDevice();
   // False when another copy runs on this desktop.
   bool takeTheOneCopyLock();
   void release();
@@ -154,19 +116,11 @@ class DesktopHost final : public Host {
   // When the covers are to be made without word of where the toy's window is; kNoDeadline
   // once they are made.
   uint64_t coverDueClocks_ = kNoDeadline;
-  // Null without a sound device and once it is closed; kept, unused, after it stalled.
-  std::unique_ptr<SdlAudio> audio_;
-  // The sound device rests, closed, after a spell of silence: open, SDL's audio thread
-  // wakes at every buffer even when there is nothing to play. soundBusyUntilClocks_ is
-  // where on the sound timeline the last record queued ends.
-  bool soundResting_ = false;
-  uint64_t soundBusyUntilClocks_ = 0;
-  // Until a device opens, the timeline runs on the monotonic clock from the run's start.
-  SoundClock sound_{false, 0};
-  // A device whose thread did not come back is left open, and SDL's audio is never
-  // shut down, since that would wait for the thread too.
-  bool audioAbandoned_ = false;
-  bool soundStalled_ = false;
+  SdlAudioDevices audioDevices_;
+  // From the end of the start on, a sound device opens only once the picture before it
+  // is shown.
+  bool pictureBeforeSound_ = false;
+  DeviceSound sound_;
   InputLock inputLock_;
   LockLights lockLights_;
   uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
@@ -269,13 +223,12 @@ bool DesktopHost::open(std::string& error) {
     // first focuses it, which the toy learns in its event pumps; a device opening with
     // the first tone would hold them back while a child's Alt+Tab still works. So the
     // device opens now, before there is anything to answer.
-    openSoundDevice(0);
-  } else {
-    // Elsewhere the sound device starts at rest and opens with the first tone, once the
-    // picture drawn before it is shown: a slow sound device, or a missing one, never
-    // holds the first picture back.
-    soundResting_ = true;
+    sound_.openNow();
   }
+  // Elsewhere the sound device opens with the first tone, once the picture drawn before
+  // it is shown: a slow sound device, or a missing one, never holds the first picture
+  // back.
+  pictureBeforeSound_ = true;
   if (!options_.window) {
     // On X11 the window is on the display SDL placed it on from the start.
     if (driverName != "wayland") coverBesideTheToy();
@@ -304,7 +257,7 @@ void DesktopHost::displayConnectionLost() {
   // The desktop session is over and nothing more can be drawn or read. The run ends as
   // the quit key ends it, silent and with status 0; there is no way back into the
   // program through the display library's frames, so it ends here.
-  if (liveHost) liveHost->closeSoundDevice();
+  if (liveHost) liveHost->sound_.close();
   std::_Exit(0);
 }
 
@@ -316,11 +269,11 @@ void DesktopHost::release() {
     liveHost = nullptr;
   }
   endSignals_.stopWaking();
-  closeSoundDevice();
+  sound_.close();
   covers_.close();
   video_.close();
   if (sdlUp_) {
-    if (audioAbandoned_) {
+    if (sound_.abandoned()) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
     } else {
       SDL_Quit();
@@ -328,62 +281,6 @@ void DesktopHost::release() {
     sdlUp_ = false;
   }
   instance_.release();
-}
-
-DeviceProgress DesktopHost::soundDeviceProgress() const {
-  DeviceProgress progress;
-  if (!audio_) return progress;
-  uint64_t atSteadyNanoseconds = 0;
-  audio_->progress(progress.renderedClocks, atSteadyNanoseconds);
-  progress.atMonotonicClocks = clock_.clocksAtSteady(atSteadyNanoseconds);
-  return progress;
-}
-
-uint64_t DesktopHost::soundNowClocks() {
-  uint64_t now = sound_.now(soundDeviceProgress(), realClocks());
-  if (sound_.takeStall()) soundDeviceStalled();
-  return now;
-}
-
-bool DesktopHost::soundReached(uint64_t deadline) {
-  bool reached = sound_.reach(deadline, soundDeviceProgress(), realClocks());
-  if (sound_.takeStall()) soundDeviceStalled();
-  return reached;
-}
-
-void DesktopHost::soundCatchUp() {
-  sound_.catchUp(soundDeviceProgress(), realClocks());
-  if (sound_.takeStall()) soundDeviceStalled();
-}
-
-void DesktopHost::soundDeviceLost() {
-  sound_.deviceGone(soundDeviceProgress(), realClocks());
-  closeSoundDevice();
-  message("sound is off: the sound device went away");
-}
-
-void DesktopHost::soundDeviceStalled() {
-  soundStalled_ = true;
-  // Should the device ever play again, it plays nothing more of the run.
-  audio_->silence(soundDeviceProgress().renderedClocks);
-  message("sound is off: the sound device stopped playing");
-}
-
-uint64_t DesktopHost::soundRestClocks() {
-  if (!audio_ || !sound_.onDevice() || soundStalled_) return kNoDeadline;
-  uint64_t quietUntil = soundBusyUntilClocks_ + kSoundRestAfterClocks;
-  uint64_t soundNow = soundNowClocks();
-  // The sound timeline runs at the rate of real time, so the rest is due this much later.
-  return realClocks() + (quietUntil > soundNow ? quietUntil - soundNow : 0);
-}
-
-void DesktopHost::restSoundDeviceIfQuiet() {
-  if (soundRestClocks() > realClocks()) return;
-  // The timeline goes on from where the device stands, on the monotonic clock, until a
-  // record wakes the device again.
-  sound_.deviceGone(soundDeviceProgress(), realClocks());
-  closeSoundDevice();
-  soundResting_ = !audioAbandoned_;
 }
 
 void DesktopHost::showBeforeSoundOpens() {
@@ -399,40 +296,9 @@ void DesktopHost::showBeforeSoundOpens() {
   video_.presentChanges(realClocks());
 }
 
-void DesktopHost::wakeSoundDevice() {
-  soundResting_ = false;
-  // The sound timeline stands still from here until the device plays, so the tone that
-  // woke it is heard whole.
-  const uint64_t from = soundNowClocks();
-  showBeforeSoundOpens();
-  openSoundDevice(from);
-}
-
-void DesktopHost::openSoundDevice(uint64_t fromClocks) {
-  audio_ = std::make_unique<SdlAudio>();
-  std::string reason;
-  if (!audio_->open(options_.volumePercent, fromClocks, reason)) {
-    audio_.reset();
-    message("sound is off: " + reason);
-    return;
-  }
-  sound_ = SoundClock(true, audio_->bufferClocks(), fromClocks, realClocks());
-}
-
-void DesktopHost::closeSoundDevice() {
-  if (!audio_) return;
-  if (soundStalled_) {
-    // Deliberately never freed, since the device may still call back into it.
-    [[maybe_unused]] SdlAudio* leftOpen = audio_.release();
-  } else if (closeWithinLimit(std::move(audio_))) {
-    return;
-  }
-  audioAbandoned_ = true;
-}
-
 int DesktopHost::shutDown(int status, EndReason /*reason*/) {
   release();
-  if (!audioAbandoned_) return status;
+  if (!sound_.abandoned()) return status;
   // The C library's exit runs the libraries' exit handlers and flushes every open
   // stream, and either may wait on the stuck device as well; so the process ends here,
   // with its own output written.
@@ -558,8 +424,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
       if (!options_.window) covers_.cover(video_.window());
       break;
     case SDL_AUDIODEVICEREMOVED:
-      if (!event.adevice.iscapture && audio_ && event.adevice.which == audio_->deviceId())
-        soundDeviceLost();
+      if (!event.adevice.iscapture) sound_.removed(event.adevice.which);
       break;
     default:
       break;
@@ -575,39 +440,38 @@ void DesktopHost::stampLocks(const SDL_KeyboardEvent& key) {
 
 void DesktopHost::wait(uint64_t deadline) {
   for (;;) {
-    if (audio_) audio_->flush();
+    sound_.look();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
     if (endSignals_.requested()) requestEnd(EndReason::Signal);
     if (news || endReason_) {
-      soundCatchUp();
+      sound_.catchUp();
       return;
     }
     video_.presentIfDue(realClocks());
     inputLock_.checkIfDue(realClocks());
-    restSoundDeviceIfQuiet();
 
-    if (soundReached(deadline)) return;
+    if (sound_.reach(deadline)) return;
     // The timeline runs at the rate of real time while the device keeps up, so sleeping
     // until the deadline lands on it; the next pass sleeps what is left when a callback
     // came late. Waking on every buffer would cost power for nothing; the sound clock
     // only adds a look once per stall limit, to see the device move.
     uint64_t monotonicNow = realClocks();
-    uint64_t lookAt = sound_.nextLookClocks(deadline, monotonicNow);
+    uint64_t lookAt = sound_.nextLookClocks(deadline);
     // -1 waits for an event however long it takes.
     int32_t timeoutMs = -1;
     auto shorten = [&timeoutMs](int32_t limitMs) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
     if (!input_.isConsole()) shorten(kInputLookMilliseconds);
-    for (uint64_t wakeAt : {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(),
-                            soundRestClocks(), coverDueClocks_}) {
+    for (uint64_t wakeAt :
+         {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(), coverDueClocks_}) {
       if (wakeAt != kNoDeadline)
         shorten(wakeAt > monotonicNow ? millisecondsCovering(wakeAt - monotonicNow) : 1);
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) {
-      soundCatchUp();
+      sound_.catchUp();
       return;
     }
   }
