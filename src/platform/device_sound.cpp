@@ -186,6 +186,7 @@ void DeviceSound::resume() {
   device_->restartAt(atClocks);
   sound_ = SoundClock(true, bufferClocks, atClocks, monotonicNow);
   state_ = State::Playing;
+  slowToStart_ |= !movedSinceOpen_;
   movedSinceOpen_ = true;
   openedRenderedClocks_ = device_->progress().renderedClocks;
   const uint64_t behindClocks = SoundClock::leadFor(bufferClocks) + bufferClocks;
@@ -198,7 +199,7 @@ void DeviceSound::resume() {
 uint64_t DeviceSound::restDueClocks() {
   const uint64_t quietUntil = busyUntilClocks_ + kRestAfterClocks;
   const uint64_t soundNow = now();
-  if (state_ != State::Playing) return kNoDeadline;
+  if (state_ != State::Playing || slowToStart_) return kNoDeadline;
   // The timeline runs at the rate of real time, so the rest is due this much later.
   return monotonicClocks_() + (quietUntil > soundNow ? quietUntil - soundNow : 0);
 }

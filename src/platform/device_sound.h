@@ -6,7 +6,8 @@
 // that stands still counts as stalled (sound_clock.h): the program goes on at its pace,
 // and the device is watched; once it moves again, its stream is put back on the
 // program's timeline and takes the records that have not ended. A device the system
-// reports gone is closed, and the next tone opens one again. One line says the sound is
+// reports gone is closed, and the next tone opens one again. A device that was slow to
+// start is not rested: its next start would cost the next tune. One line says the sound is
 // off and one that it is on again, however the trouble went on in between; a device
 // that is slow to start says nothing unless it stays still for longer than a start
 // could take.
@@ -93,6 +94,9 @@ class DeviceSound {
   // that never moved from the first is starting slowly.
   uint64_t openedRenderedClocks_ = 0;
   bool movedSinceOpen_ = false;
+  // A device that was slow to start is slow at every start, and a start costs the tune
+  // it opens for: it is kept open to the end of the run, never rested.
+  bool slowToStart_ = false;
   uint64_t stalledRenderedClocks_ = 0;
   uint64_t openedAtClocks_ = 0;  // monotonic
   bool retryAtOnce_ = true;      // a device that went away is tried with the next tone

@@ -334,6 +334,40 @@ TEST(StalledSoundDevice, TheToneSoundingWhenItMovesAgainIsHeardToItsEnd) {
   EXPECT_LT(firstArrivals[1].renderedClocks, endClocks(first));
 }
 
+// A tone, a pause of four seconds, and a tone.
+void tonesFourSecondsApart() {
+  installQuitKey();
+  playTone(440, 3.64f);
+  pauseFor(4.0f);
+  playTone(660, 3.64f);
+  waitForKey();
+}
+
+TEST(RestingSoundDevice, ClosesInQuietAndReopensUnlessItWasSlowToStart) {
+  struct Case {
+    const char* name;
+    DeviceScript script;
+    size_t opens;
+  };
+  const Case cases[] = {
+      {"working", {}, 2},
+      {"slow to start", {kBuffer, 0, {{1, kTimerHz}}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceSoundHost host(c.script);
+    pressQuitKeyAt(host, secondsToClocks(6.0));
+    host.endAtClocks = secondsToClocks(30);
+    ASSERT_EQ(runOnFakeHost(host, tonesFourSecondsApart).reason, EndReason::Quit);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.devices.triedAt.size(), c.opens);
+    ASSERT_EQ(host.records.size(), 2u);
+    const Arrival& last = host.devices.arrivals.back();
+    EXPECT_EQ(describe(last.record), describe(host.records.back()));
+    EXPECT_LE(last.renderedClocks, host.records.back().startPeriod * kPlayerPeriodClocks);
+  }
+}
+
 // Six seconds of tones a fifth of a second long, one after the other, then the quit key.
 void sixSecondTune() {
   installQuitKey();
