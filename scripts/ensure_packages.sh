@@ -226,8 +226,10 @@ ensure_offered_packages() {
   KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
     libwayland-dev)
   # appstream: the install test validates the software centres' metainfo with it.
+  # PulseAudio: the desktop's sound is heard through a server's sink, as a desktop plays
+  # it, and so is Firefox's.
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
-    desktop-file-utils appstream git)
+    desktop-file-utils appstream git pulseaudio pulseaudio-utils)
   # The one clang-format the layout is kept with, which Debian 12, 13 and testing all
   # carry; test.sh takes it where it is offered, and the layout check is skipped elsewhere.
   KEYTOY_FORMAT_PACKAGES=(clang-format-22)
@@ -253,8 +255,7 @@ ensure_offered_packages() {
   KEYTOY_WEB_PACKAGES=(emscripten python3)
   # The page's own tests drive Debian's Chromium and Firefox ESR from node with the npm
   # package puppeteer-core; Firefox plays sound only through a sound server, so they run
-  # PulseAudio with a null sink for it. test.sh asks for these but goes on without them:
-  # those tests then say what is missing and are skipped.
-  KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium firefox-esr pulseaudio pulseaudio-utils
-    npm)
+  # PulseAudio (among the test packages) with a null sink for it. test.sh asks for these
+  # but goes on without them: those tests then say what is missing and are skipped.
+  KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium firefox-esr npm)
 }

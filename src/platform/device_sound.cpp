@@ -169,7 +169,10 @@ void DeviceSound::noteStall() {
   state_ = State::Stalled;
   const DeviceProgress device = device_->progress();
   stalledRenderedClocks_ = device.renderedClocks;
-  movedSinceOpen_ |= device.renderedClocks != openedRenderedClocks_;
+  // A starting device may take a buffer or two and then stand still for a second; it
+  // has started once it has played for as long as the stall limit.
+  movedSinceOpen_ |= device.renderedClocks >=
+                     openedRenderedClocks_ + SoundClock::stallLimitFor(device_->bufferClocks());
   // Should the device move again, it plays nothing it had before the stall.
   device_->silence(device.renderedClocks);
   // A device that has played and stopped has stalled; one that never moved may be

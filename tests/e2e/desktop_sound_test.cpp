@@ -12,52 +12,13 @@
 
 #include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
+#include "e2e/support/sound_stretches.h"
 #include "e2e/support/x_session.h"
 #include "platform/host.h"
 #include "support/wav_reader.h"
 
 namespace keytoy {
 namespace {
-
-constexpr double kSampleRateHz = 48000.0;
-constexpr double kSamplesPerPeriod =
-    kSampleRateHz * static_cast<double>(kPlayerPeriodClocks) / static_cast<double>(kTimerHz);
-// A square tone of the toy's pitches never stays this quiet for this long while it
-// sounds; a quiet stretch that long is silence between records.
-constexpr float kQuietLevel = 1e-3f;
-constexpr int kQuietSamples = 20;
-
-// The stretches that sound, as [start, end) in player periods from the first sample
-// that sounds.
-struct Stretch {
-  double start;
-  double end;
-};
-
-std::vector<Stretch> soundingStretches(const std::vector<float>& samples) {
-  std::vector<Stretch> stretches;
-  long first = -1, start = -1, last = -1;
-  int quiet = 0;
-  for (size_t i = 0; i < samples.size(); ++i) {
-    long at = static_cast<long>(i);
-    if (std::abs(samples[i]) > kQuietLevel) {
-      if (first < 0) first = at;
-      if (start < 0) start = at;
-      last = at;
-      quiet = 0;
-    } else if (start >= 0 && ++quiet >= kQuietSamples) {
-      stretches.push_back({double(start - first), double(last + 1 - first)});
-      start = -1;
-      quiet = 0;
-    }
-  }
-  if (start >= 0) stretches.push_back({double(start - first), double(last + 1 - first)});
-  for (Stretch& s : stretches) {
-    s.start /= kSamplesPerPeriod;
-    s.end /= kSamplesPerPeriod;
-  }
-  return stretches;
-}
 
 // The disk driver writes in its device's format. SDL 2 takes the toy's own, 48 kHz mono
 // floats; SDL 3 (under SDL 2's name on newer systems) is asked for the same, and may
@@ -81,13 +42,6 @@ std::vector<float> floatsOf(const std::string& bytes) {
   std::vector<float> mono(samples.size() / 2);
   for (size_t i = 0; i < mono.size(); ++i) mono[i] = samples[2 * i];
   return mono;
-}
-
-std::string describe(const std::vector<Stretch>& stretches) {
-  std::string text;
-  for (const Stretch& s : stretches)
-    text += " " + std::to_string(s.start).substr(0, 7) + "-" + std::to_string(s.end).substr(0, 7);
-  return text;
 }
 
 struct SceneSound {
@@ -119,10 +73,8 @@ TEST_P(DesktopSound, TheDeviceGetsTheHeadlessRecordsBackToBack) {
   const std::string until = std::to_string(scene.seconds + 0.5);
   HeadlessRun headless(scene.clock, "", {"--until", until});
   ASSERT_EQ(headless.process.status, 0) << headless.process.err;
-  std::vector<int16_t> wav = readWavSamples(headless.dir.file("out/sound.wav"));
-  std::vector<float> expected(wav.size());
-  for (size_t i = 0; i < wav.size(); ++i) expected[i] = static_cast<float>(wav[i]) / 32768.0f;
-  const std::vector<Stretch> want = soundingStretches(expected);
+  const std::vector<Stretch> want =
+      soundingStretches(floatSamples(readWavSamples(headless.dir.file("out/sound.wav"))));
   ASSERT_FALSE(want.empty());
 
   TempDir dir;

@@ -300,7 +300,7 @@ TEST(StalledSoundDevice, ATuneGoesOnInTimeAndTheQuitKeyEndsItAsWithAWorkingDevic
   ASSERT_GT(working.now, quitAt);
   EXPECT_TRUE(working.messages.empty());
 
-  for (double freezeSeconds : {0.1, 0.5, 0.99}) {
+  for (double freezeSeconds : {0.3, 0.5, 0.99}) {
     SCOPED_TRACE(freezeSeconds);
     DeviceScript script;
     script.still = {{secondsToClocks(freezeSeconds), kNoDeadline}};
@@ -392,6 +392,12 @@ TEST(TroubledSoundDevice, TheSoundComesBackAndTheTuneKeepsItsPace) {
       {"working", {}, kNoDeadline, {}, 0, 1},
       // A sound server that takes a second and a half to start its first stream.
       {"slow to start", {kBuffer, 0, {{1, 3 * s / 2}}}, kNoDeadline, {}, 3 * s / 2, 1},
+      {"slow to start after two buffers",
+       {kBuffer, 0, {{2 * kBuffer + 1, 3 * s / 2}}},
+       kNoDeadline,
+       {},
+       3 * s / 2,
+       1},
       {"never starting for long",
        {kBuffer, 0, {{1, 4 * s}}},
        kNoDeadline,

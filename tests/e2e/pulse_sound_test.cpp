@@ -1,0 +1,172 @@
+// What a desktop's sound server gets from the toy when the server itself falters: a
+// first stream that is slow to start, a server that crashes and is started again, one
+// that hangs for a while. Heard as a user would hear it, through the monitor of the
+// server's sink, and compared with the headless run's sound.wav.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e/support/child.h"
+#include "e2e/support/headless_run.h"
+#include "e2e/support/pulse_server.h"
+#include "e2e/support/sound_stretches.h"
+#include "e2e/support/x_session.h"
+#include "platform/host.h"
+#include "support/wav_reader.h"
+
+namespace keytoy {
+namespace {
+
+constexpr const char* kClock = "12:00:00.00";
+// The scenes of that clock reach their key waits well before these, and their tunes
+// last 96, 888, 132 and 132 periods.
+constexpr double kKeySeconds[] = {2.6, 6.0, 9.5};
+
+std::vector<float> rawSamples(const std::string& path) {
+  const std::string bytes = readFile(path);
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return floatSamples(samples);
+}
+
+// The last tune of the headless run whose script presses a key at each of the first
+// `keys` key times: its stretches, from the first.
+std::vector<Stretch> headlessTuneAfterKeys(size_t keys) {
+  std::string script;
+  for (size_t i = 0; i < keys; ++i) script += std::to_string(kKeySeconds[i]) + " press space\n";
+  HeadlessRun headless(kClock, script, {"--until", std::to_string(kKeySeconds[keys - 1] + 3)});
+  std::vector<Stretch> all =
+      soundingStretches(floatSamples(readWavSamples(headless.dir.file("out/sound.wav"))));
+  // The tune that the last key starts is what sounds after it. The stretches count from
+  // the first tone, which sounds at the very start.
+  const double keyPeriods = kKeySeconds[keys - 1] * static_cast<double>(kTimerHz) /
+                            static_cast<double>(kPlayerPeriodClocks);
+  std::vector<Stretch> tune;
+  for (const Stretch& s : all)
+    if (s.start >= keyPeriods - 10) tune.push_back(s);
+  return tune;
+}
+
+// The stretches of the recording from the one that begins `count` from the end.
+std::vector<Stretch> lastStretches(const std::vector<Stretch>& all, size_t count) {
+  if (all.size() < count) return all;
+  return std::vector<Stretch>(all.end() - static_cast<long>(count), all.end());
+}
+
+// The recording's last tune sounds as the headless one: the same stretches, each of the
+// same length and as far from the tune's first as there, within half a period.
+void expectSameTune(const std::vector<Stretch>& recorded, const std::vector<Stretch>& headless) {
+  ASSERT_FALSE(headless.empty());
+  const std::vector<Stretch> got = lastStretches(recorded, headless.size());
+  ASSERT_EQ(got.size(), headless.size())
+      << "headless:" << describe(headless) << "\nrecorded:" << describe(recorded);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].start - got[0].start, headless[i].start - headless[0].start, 0.5)
+        << "stretch " << i << "\nheadless:" << describe(headless) << "\nrecorded:" << describe(got);
+    EXPECT_NEAR(got[i].length(), headless[i].length(), 0.5)
+        << "stretch " << i << "\nheadless:" << describe(headless) << "\nrecorded:" << describe(got);
+  }
+}
+
+int countOf(const std::string& text, const std::string& line) {
+  int count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+class PulseSound : public XSessionTest {
+ protected:
+  void SetUp() override {
+    if (std::string missing = PulseServer::missingTools(); !missing.empty())
+      GTEST_SKIP() << missing << " is needed (./test.sh installs pulseaudio-utils)";
+    XSessionTest::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    ASSERT_TRUE(pulse_.start(why)) << why;
+  }
+
+  std::unique_ptr<Child> startToyOnServer() {
+    started_ = std::chrono::steady_clock::now();
+    return startToy({"--window", "--clock", kClock}, "pulseaudio", pulse_.clientEnvironment());
+  }
+  // Sleeps until this long after the toy's window was shown.
+  void sleepUntil(double seconds) {
+    const auto at = started_ + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto now = std::chrono::steady_clock::now();
+    if (at > now)
+      sleepMs(static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count()));
+  }
+  void pressKey(size_t index) {
+    sleepUntil(kKeySeconds[index]);
+    session_->keys("space");
+  }
+
+  PulseServer pulse_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
+  const std::vector<Stretch> want = headlessTuneAfterKeys(2);
+  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+  std::unique_ptr<Child> toy = startToyOnServer();
+  pressKey(0);
+  pressKey(1);
+  sleepUntil(kKeySeconds[1] + 1.5);
+  toy->stop();
+  PulseServer::stopRecording(recorder);
+  EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
+  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+}
+
+TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
+  const std::vector<Stretch> want = headlessTuneAfterKeys(3);
+  std::unique_ptr<Child> toy = startToyOnServer();
+  pressKey(0);
+  // Part way into the second scene's tune.
+  sleepUntil(kKeySeconds[0] + 0.6);
+  pulse_.kill();
+  ASSERT_TRUE(eventually([&] { return countOf(toyStderr(), "sound is off") > 0; }, 5000))
+      << toyStderr();
+  std::string why;
+  ASSERT_TRUE(pulse_.start(why)) << why;
+  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+  // The first tone after the server is back opens a device on it, which the new server
+  // starts slowly; the tune after that is heard whole.
+  pressKey(1);
+  pressKey(2);
+  sleepUntil(kKeySeconds[2] + 1.0);
+  toy->stop();
+  PulseServer::stopRecording(recorder);
+  const std::string err = toyStderr();
+  EXPECT_EQ(countOf(err, "sound is off: the sound device went away"), 1) << err;
+  EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
+  EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+}
+
+TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
+  const std::vector<Stretch> want = headlessTuneAfterKeys(2);
+  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+  std::unique_ptr<Child> toy = startToyOnServer();
+  pressKey(0);
+  sleepUntil(kKeySeconds[0] + 0.6);
+  pulse_.freeze();
+  sleepMs(1500);
+  pulse_.resume();
+  pressKey(1);
+  sleepUntil(kKeySeconds[1] + 1.0);
+  toy->stop();
+  PulseServer::stopRecording(recorder);
+  const std::string err = toyStderr();
+  EXPECT_EQ(countOf(err, "sound is off: the sound device stopped playing"), 1) << err;
+  EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
+  EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+}
+
+}  // namespace
+}  // namespace keytoy
