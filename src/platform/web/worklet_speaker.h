@@ -51,7 +51,11 @@ class WorkletSpeaker {
     uint64_t silences = 0;  // silences received
     uint64_t dropped = 0;   // records that had ended before they could be played
     uint64_t anchors = 0;   // times the offset was taken
-    float peak = 0.0f;      // the loudest sample rendered
+    uint64_t late = 0;      // records that came after their start had been rendered
+    // The least time between a record's start and what had been rendered when it came,
+    // over the records that came in time; none before the first.
+    int64_t leastLeadClocks = INT64_MAX;
+    float peak = 0.0f;  // the loudest sample rendered
   };
   const Report& report() const { return report_; }
   // The worklet's timeline position of a program clock, for the tests.
