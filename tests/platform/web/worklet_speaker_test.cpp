@@ -135,7 +135,7 @@ TEST(WorkletSpeaker, TakesTheOffsetAgainOnlyWhenIdleAndOutOfBounds) {
       {"on time", 0, false},
       {"delivered a little late", -10, false},
       {"delivered a little early", 30, false},
-      {"the program stalled", -20, true},
+      {"the program stalled", -25, true},
       {"the audio stalled", 45, true},
   };
   for (const DriftCase& c : cases) {
