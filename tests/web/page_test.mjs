@@ -763,7 +763,8 @@ for (const tune of kTunes) {
       for (let i = 0; i < want.length; i++) {
         for (const edge of [0, 1]) {
           const off = periods((got[i][edge] - gotFirst) - (want[i][edge] - wantFirst));
-          assert.ok(Math.abs(off) <= 0.5, `stretch ${i} is ${off.toFixed(2)} periods off\n${message}`);
+          assert.ok(Math.abs(off) <= 0.5,
+            `stretch ${i} is ${off.toFixed(2)} periods off\n${message}`);
         }
       }
       // And inside a stretch each record starts where the headless run's does.
