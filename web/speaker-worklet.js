@@ -37,6 +37,7 @@ class KeytoySpeaker extends AudioWorkletProcessor {
         this.port.postMessage({
           records: s.speaker_report(0), silences: s.speaker_report(1),
           dropped: s.speaker_report(2), anchors: s.speaker_report(3), peak: s.speaker_report(4),
+          late: s.speaker_report(5), leastLeadClocks: s.speaker_report(6),
         });
         break;
     }

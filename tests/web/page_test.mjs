@@ -9,11 +9,15 @@
 // test moves it, so a key reaches the page at the same instant of the run as the
 // headless back end's script gives it, and every wait ends exactly when it is due.
 // Nothing here waits on the wall clock for an assertion; real time passes only where the
-// browser's own machinery must run (loading, the audio thread), with a bound.
+// browser's own machinery must run (loading, the audio thread), with a bound. A frozen
+// clock hides what a late timer does to the sound, so the sound's timing is heard on the
+// page's own clock: a tap between the toy's worklet and the audio destination copies
+// every sample out, and the stretches that sound and the records' starts are held
+// against the headless run's sound.wav, aligned on each scene's first sample.
 //
 //   node page_test.mjs KEYTOY_BINARY chromium|firefox   (web_test.sh runs it)
 // KEYTOY_NO_SOUND_SERVER, when set, says why this browser cannot play sound here; the
-// test of the sound is then skipped with that reason.
+// tests of the sound are then skipped with that reason.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -107,14 +111,34 @@ function readPng(file) {
   return { width, height, pixels };
 }
 
+// The samples of sound.wav (mono, 16 bits, as wav_writer.cpp writes it) as numbers
+// from -1 to 1.
+function readWav(file) {
+  const data = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= data.length;) {
+    const length = data.readUInt32LE(at + 4);
+    if (data.toString('latin1', at, at + 4) === 'data') {
+      const samples = new Float32Array(length / 2);
+      for (let i = 0; i < samples.length; i++) samples[i] = data.readInt16LE(at + 8 + 2 * i) / 32768;
+      return samples;
+    }
+    at += 8 + length;
+  }
+  throw new Error(file + ' has no samples');
+}
+
 // A run of the headless binary: script lines are "SECONDS ACTION [ARG]".
-function headlessRun(clock, lines) {
+function headlessRun(clock, lines, args = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'keytoy-web-headless-'));
   fs.writeFileSync(path.join(dir, 'keys'), lines.join('\n') + '\n');
   execFileSync(keytoyBinary, ['--headless', '--clock', clock, '--keys', path.join(dir, 'keys'),
-    '--out', path.join(dir, 'out')], { timeout: 60000 });
+    '--out', path.join(dir, 'out'), ...args], { timeout: 60000 });
   const trace = fs.readFileSync(path.join(dir, 'out', 'trace.log'), 'utf8').trim().split('\n');
-  return { trace, snap: (name) => readPng(path.join(dir, 'out', name + '.png')) };
+  return {
+    trace,
+    snap: (name) => readPng(path.join(dir, 'out', name + '.png')),
+    sound: () => readWav(path.join(dir, 'out', 'sound.wav')),
+  };
 }
 
 // ---- The page ----------------------------------------------------------------------
@@ -202,19 +226,21 @@ async function until(page, what, predicate, argument, seconds = 20) {
 }
 
 // Opens the toy on the test's clock, standing still, and waits until the run has
-// started. The run's time 0 is then a whole millisecond of the page's clock.
-async function openToy(context, query) {
+// started. The run's time 0 is then a whole millisecond of the page's clock. With
+// realClock the page keeps the browser's own clock instead.
+async function openToy(context, query, { realClock = false } = {}) {
   const page = context.page;
   const logged = [];
   page.on('console', (message) => {
     if (message.type() === 'log') logged.push(message.text());
   });
   page.on('pageerror', (error) => logged.push('page error: ' + error));
-  await page.evaluateOnNewDocument(installClock, 1000);
+  if (!realClock) await page.evaluateOnNewDocument(installClock, 1000);
   await page.goto(address + query);
   await until(page, 'the run started', () => window.keytoy && keytoy.state() === 'running');
   const start = await page.evaluate(() => keytoy.runStartMilliseconds());
-  assert.ok(Number.isInteger(start), 'the run starts on a whole millisecond: ' + start);
+  if (!realClock)
+    assert.ok(Number.isInteger(start), 'the run starts on a whole millisecond: ' + start);
   // Every key event the page sees, and whether the toy kept it from the browser.
   await page.evaluate(() => {
     window.seenKeys = [];
@@ -551,6 +577,208 @@ test('the sound starts on the first key, stops at the end and starts with the ne
       await context.close();
     }
   });
+
+// ---- The sound on the page's real clock ------------------------------------------
+
+const kSampleRateHz = 48000;
+const kSamplesPerPeriod = kSampleRateHz * 2048 / 1193182;
+// A square tone of the toy's pitches never stays this quiet for this long while it
+// sounds; a quiet stretch that long is silence between records.
+const kQuietLevel = 1e-3;
+const kQuietSamples = 20;
+const kTapChunk = 4096;
+
+// Put in before the page's scripts: a worklet of the test's own between the toy's node
+// and the audio destination, which passes its input on and sends a copy of every sample
+// back to the page, in order, from the first the audio thread renders.
+function installTap(chunkFrames, quietLevel) {
+  const source = `class KeytoyTestTap extends AudioWorkletProcessor {
+    constructor() { super(); this.chunk = new Float32Array(${chunkFrames}); this.filled = 0; }
+    process(inputs, outputs) {
+      const input = inputs[0].length ? inputs[0][0] : null;
+      for (const channel of outputs[0]) if (input) channel.set(input);
+      for (let i = 0; i < outputs[0][0].length; i++) {
+        this.chunk[this.filled++] = input ? input[i] : 0;
+        if (this.filled < this.chunk.length) continue;
+        this.port.postMessage(this.chunk, [this.chunk.buffer]);
+        this.chunk = new Float32Array(${chunkFrames});
+        this.filled = 0;
+      }
+      return true;
+    }
+  }
+  registerProcessor('keytoy-test-tap', KeytoyTestTap);`;
+  const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  const addModule = AudioWorklet.prototype.addModule;
+  AudioWorklet.prototype.addModule = function (...args) {
+    return Promise.all([addModule.apply(this, args), addModule.call(this, url)]).then(() => {});
+  };
+  const tap = { chunks: [], firstSounding: -1, samples: 0 };
+  window.keytoyTap = tap;
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (!(this instanceof AudioWorkletNode && target instanceof AudioDestinationNode))
+      return connect.call(this, target, ...rest);
+    const node = new AudioWorkletNode(this.context, 'keytoy-test-tap', {
+      numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1], channelCount: 1,
+      channelCountMode: 'explicit',
+    });
+    node.port.onmessage = (message) => {
+      const chunk = message.data;
+      if (tap.firstSounding < 0) {
+        const at = chunk.findIndex((sample) => Math.abs(sample) > quietLevel);
+        if (at >= 0) tap.firstSounding = tap.samples + at;
+      }
+      tap.chunks.push(chunk);
+      tap.samples += chunk.length;
+    };
+    connect.call(this, node);
+    return connect.call(node, target, ...rest);
+  };
+}
+
+// What the tap heard, as Float32Array.
+async function tappedSamples(page) {
+  const base64 = await page.evaluate(() => {
+    let text = '';
+    for (const chunk of keytoyTap.chunks) {
+      const bytes = new Uint8Array(chunk.buffer);
+      for (let i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    }
+    return btoa(text);
+  });
+  const bytes = Buffer.from(base64, 'base64');
+  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+}
+
+// The stretches that sound, as [start, end) in samples, from the sample `from` on.
+function soundingStretches(samples, from = 0) {
+  const stretches = [];
+  let start = -1;
+  let last = -1;
+  let quiet = 0;
+  for (let i = from; i < samples.length; i++) {
+    if (Math.abs(samples[i]) > kQuietLevel) {
+      if (start < 0) start = i;
+      last = i;
+      quiet = 0;
+    } else if (start >= 0 && ++quiet >= kQuietSamples) {
+      stretches.push([start, last + 1]);
+      start = -1;
+      quiet = 0;
+    }
+  }
+  if (start >= 0) stretches.push([start, last + 1]);
+  return stretches;
+}
+
+// Where an edge of the reference, at refAt, is in the samples, looked for around
+// expectedAt: the shift in samples at which the two correlate best over a window from a
+// period before the edge to two after it.
+function locateEdge(reference, refAt, samples, expectedAt) {
+  const before = Math.round(kSamplesPerPeriod);
+  const after = Math.round(2 * kSamplesPerPeriod);
+  const search = Math.round(2 * kSamplesPerPeriod);
+  const r0 = Math.round(refAt);
+  const t0 = Math.round(expectedAt);
+  let best = { shift: 0, correlation: -Infinity };
+  for (let shift = -search; shift <= search; shift++) {
+    let product = 0;
+    let refEnergy = 0;
+    let energy = 0;
+    for (let k = -before; k < after; k++) {
+      const a = reference[r0 + k] || 0;
+      const b = samples[t0 + shift + k] || 0;
+      product += a * b;
+      refEnergy += a * a;
+      energy += b * b;
+    }
+    const correlation = product / (Math.sqrt(refEnergy * energy) || 1);
+    if (correlation > best.correlation) best = { shift, correlation };
+  }
+  return best;
+}
+
+const periods = (samples) => samples / kSamplesPerPeriod;
+const describeStretches = (stretches, first) =>
+  stretches.map(([a, b]) => `${periods(a - first).toFixed(2)}-${periods(b - first).toFixed(2)}`)
+    .join(' ');
+
+// Scenes played second, each started by one key at 2.52 s, whose tunes do not hang on
+// where in a clock step the key came: a foreground tune of six 148-period records, one
+// of forty 3-period records (every other one inaudible), and the star's background tune
+// of notes and gaps.
+const kTunes = [
+  { scene: 'BlinkingFaceScene', clock: '12:00:00.00', seconds: 1.6 },
+  { scene: 'ZigzagScene', clock: '03:17:00.00', seconds: 0.3 },
+  { scene: 'StarScene', clock: '04:51:00.00', seconds: 5.5 },
+];
+const kKeySeconds = 2.52;
+
+for (const tune of kTunes) {
+  test(`on the page's own clock the ${tune.scene}'s records reach the worklet's output back to ` +
+    'back, where the headless back end has them', { skip: noSoundServer || false }, async (t) => {
+    const headless = headlessRun(tune.clock, [`${kKeySeconds} press space`],
+      ['--until', String(kKeySeconds + tune.seconds + 1)]);
+    const reference = headless.sound();
+    const want = soundingStretches(reference, Math.round(kKeySeconds * kSampleRateHz));
+    assert.ok(want.length > 0, 'the headless scene sounds');
+    const wantFirst = want[0][0];
+    // The audible records the scene queued, in samples of the headless run.
+    const read = headless.trace.findIndex((line) => / read /.test(line));
+    const records = headless.trace.slice(read).map((line) => line.split(' '))
+      .filter((f) => f[1] === 'sound' && f[2] === 'tone' && Number(f[4]) >= 100)
+      .map((f) => Number(f[0]) * kSamplesPerPeriod);
+
+    const context = await launch();
+    try {
+      await context.page.evaluateOnNewDocument(installTap, kTapChunk, kQuietLevel);
+      const toy = await openToy(context, `?clock=${tune.clock}`, { realClock: true });
+      const page = toy.page;
+      await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
+      await until(page, `${kKeySeconds} s into the run`,
+        (seconds) => performance.now() - keytoy.runStartMilliseconds() >= seconds * 1000,
+        kKeySeconds);
+      // The key that starts the sound starts the scene too.
+      await page.keyboard.press(' ');
+      const span = want[want.length - 1][1] - wantFirst + 0.3 * kSampleRateHz;
+      await until(page, 'the tap heard the whole scene',
+        (samples) => keytoyTap.firstSounding >= 0 &&
+          keytoyTap.samples - keytoyTap.firstSounding >= samples, span, 30);
+      const report = await page.evaluate(() => keytoy.soundReport());
+      const samples = await tappedSamples(page);
+      const got = soundingStretches(samples);
+      const gotFirst = got[0][0];
+      t.diagnostic(`the worklet had each record at least ${report.leastLeadClocks} clocks ` +
+        'before it rendered its start');
+
+      assert.equal(report.late, 0, 'no record came after its start had been rendered');
+      assert.equal(report.dropped, 0, 'no record came after its end');
+      // Every stretch that sounds starts and ends where the headless run's does, within
+      // half a period: a hole between records is a stretch too many.
+      const message = `headless: ${describeStretches(want, wantFirst)}\n` +
+        `page:     ${describeStretches(got, gotFirst)}`;
+      assert.equal(got.length, want.length, message);
+      for (let i = 0; i < want.length; i++) {
+        for (const edge of [0, 1]) {
+          const off = periods((got[i][edge] - gotFirst) - (want[i][edge] - wantFirst));
+          assert.ok(Math.abs(off) <= 0.5,
+            `stretch ${i} is ${off.toFixed(2)} periods off\n${message}`);
+        }
+      }
+      // And inside a stretch each record starts where the headless run's does.
+      for (const [i, at] of records.entries()) {
+        const edge = locateEdge(reference, at, samples, gotFirst + at - wantFirst);
+        assert.ok(edge.correlation > 0.9 && Math.abs(periods(edge.shift)) <= 0.5,
+          `record ${i} is ${periods(edge.shift).toFixed(2)} periods off ` +
+          `(correlation ${edge.correlation.toFixed(3)})`);
+      }
+    } finally {
+      await context.close();
+    }
+  });
+}
 
 test('the first key takes full screen, and only the quit key without NumLock ends the toy',
   async () => {

@@ -62,7 +62,7 @@ EMSCRIPTEN_KEEPALIVE float* speaker_render(int frames) {
 }
 
 // What the speaker has done, one number at a time: records, silences, dropped, anchors,
-// the loudest sample.
+// the loudest sample, late records, the least lead (-1 before a record came in time).
 EMSCRIPTEN_KEEPALIVE double speaker_report(int field) {
   if (!speaker) return 0;
   const keytoy::WorkletSpeaker::Report& r = speaker->report();
@@ -77,6 +77,10 @@ EMSCRIPTEN_KEEPALIVE double speaker_report(int field) {
       return static_cast<double>(r.anchors);
     case 4:
       return static_cast<double>(r.peak);
+    case 5:
+      return static_cast<double>(r.late);
+    case 6:
+      return r.leastLeadClocks == INT64_MAX ? -1 : static_cast<double>(r.leastLeadClocks);
     default:
       return 0;
   }

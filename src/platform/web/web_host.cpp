@@ -10,6 +10,7 @@
 #include "platform/time_of_day.h"
 #include "platform/trace_lines.h"
 #include "platform/web/page_keyboard.h"
+#include "platform/web/worklet_clock.h"
 
 namespace keytoy {
 
@@ -84,6 +85,7 @@ void WebHost::beginRun() {
   soundTrace_ = SoundTrace();
   startAgain_ = false;
   startMilliseconds_ = pageNow();
+  sound_ = workletSoundClock();
   pageRunStarted(startMilliseconds_);
 }
 
@@ -110,8 +112,9 @@ void WebHost::showPicture(const Picture& picture) {
 }
 
 void WebHost::soundQueued(const TimedSoundRecord& record) {
+  // The worklet takes its offset from the page's clock, which its sound follows.
   pageSound(static_cast<double>(record.startPeriod), record.kind == SoundKind::Tone ? 1 : 0,
-            record.lengthPeriods, record.divisor, static_cast<double>(nowClocks()));
+            record.lengthPeriods, record.divisor, static_cast<double>(pageClocks()));
   if (!options_.trace) return;
   soundTrace_.queued(record);
   writeSoundTrace();
@@ -172,11 +175,16 @@ bool WebHost::takePageEvents() {
   return news;
 }
 
-uint64_t WebHost::nowClocks() {
+uint64_t WebHost::pageClocks() {
   // To the nearest clock, as the headless back end reads a script's times, so that a
   // key the page gets at a given millisecond falls on the same clock there.
   double elapsed = std::max(0.0, pageNow() - startMilliseconds_);
   return static_cast<uint64_t>(std::llround(elapsed * static_cast<double>(kTimerHz) / 1000.0));
+}
+
+uint64_t WebHost::nowClocks() {
+  uint64_t page = pageClocks();
+  return sound_.now(workletProgress(page), page);
 }
 
 uint32_t WebHost::timeOfDayCentiseconds() {
@@ -193,12 +201,22 @@ uint64_t WebHost::clockStepClocks(uint32_t steps) {
 
 void WebHost::waitUntil(uint64_t deadlineClocks) {
   for (bool first = true;; first = false) {
-    if (takePageEvents()) return;
-    uint64_t now = nowClocks();
-    if (now >= deadlineClocks) return;
+    // A deadline that has come ends the wait there, whatever else came meanwhile: a key
+    // that woke a program that was late must not take it past its deadline, where the
+    // tone player would have queued its next record.
+    bool news = takePageEvents();
+    uint64_t page = pageClocks();
+    if (sound_.reach(deadlineClocks, workletProgress(page), page)) return;
+    if (news) {
+      sound_.catchUp(workletProgress(page), page);
+      return;
+    }
+    // The worklet follows the page's clock, so the timeline gets to the deadline when the
+    // page's clock does; there is no device to look at in between.
     double milliseconds = -1;
     if (deadlineClocks != kNoDeadline) {
-      milliseconds = static_cast<double>(deadlineClocks - now) * 1000.0 / kTimerHz;
+      milliseconds =
+          static_cast<double>(deadlineClocks - std::min(deadlineClocks, page)) * 1000.0 / kTimerHz;
       // A browser that rounds a timer's time down wakes the program early; what is left
       // is then waited in whole milliseconds, so that it never wakes for nothing again.
       if (!first) milliseconds = std::ceil(milliseconds);

@@ -17,6 +17,7 @@
 #include "platform/host.h"
 #include "platform/sound_trace.h"
 #include "platform/web/page_keyboard.h"
+#include "platform/web/worklet_clock.h"
 
 namespace keytoy {
 
@@ -50,6 +51,9 @@ class WebHost final : public Host {
   // first key brings them.
   uint8_t initialLockFlags() override { return 0; }
 
+  // The program keeps one timeline for its clock and its sound, as on virtual time: it
+  // moves on only in waits, and a wait for a deadline ends with the program exactly
+  // there, however late the page's timer woke it (worklet_clock.h).
   uint64_t nowClocks() override;
   uint32_t timeOfDayCentiseconds() override;
   uint64_t clockStepClocks(uint32_t steps) override;
@@ -60,6 +64,8 @@ class WebHost final : public Host {
   int shutDown(int status, EndReason reason) override;
 
  private:
+  // The page's monotonic clock since the run's start, which the worklet's sound follows.
+  uint64_t pageClocks();
   // Takes what the page has queued; true when something the program waits for came.
   bool takePageEvents();
   void writeSoundTrace();
@@ -72,6 +78,7 @@ class WebHost final : public Host {
   std::deque<KeyEvent> keyQueue_;
   std::vector<KeyEvent> translated_;
   std::vector<uint8_t> rgba_;
+  SoundClock sound_ = workletSoundClock();
   SoundTrace soundTrace_;
   bool startAgain_ = false;
 };

@@ -54,6 +54,12 @@ void WorkletSpeaker::add(const TimedSoundRecord& record, uint64_t programNowCloc
     ++report_.dropped;
     return;
   }
+  const int64_t lead = start * kPeriod - static_cast<int64_t>(renderer_.positionClocks());
+  if (lead < 0) {
+    ++report_.late;
+  } else {
+    report_.leastLeadClocks = std::min(report_.leastLeadClocks, lead);
+  }
   // The part of a record before the worklet's first sample was never to be heard.
   start = std::max<int64_t>(start, 0);
   TimedSoundRecord mapped = record;

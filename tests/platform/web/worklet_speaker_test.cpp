@@ -87,6 +87,9 @@ TEST(WorkletSpeaker, PlaysTheRecordsAsTheRendererDoesAMarginAfterTheProgram) {
   EXPECT_EQ(played[firstEdge / 2], 0.0f);
   EXPECT_GT(speaker.report().peak, 0.2f);
   EXPECT_EQ(speaker.report().records, 4u);
+  EXPECT_EQ(speaker.report().late, 0u);
+  // Sent before anything was rendered, the first record had the least time to spare.
+  EXPECT_EQ(speaker.report().leastLeadClocks, speaker.mappedClocks(first * kPlayerPeriodClocks));
 }
 
 // What the tone player queued before the first gesture and had ended is not played
@@ -104,6 +107,12 @@ TEST(WorkletSpeaker, DropsWhatEndedBeforeTheSoundStartedAndPlaysOnWhatWasSoundin
   reference.add(shifted(sounding, shift));
   EXPECT_EQ(render(speaker, kRate / 4), render(reference, kRate / 4));
   EXPECT_EQ(speaker.report().dropped, 1u);
+  EXPECT_EQ(speaker.report().late, 0u);
+  // A record whose start the worklet has already rendered by the time it comes is late.
+  const auto renderedPeriods =
+      static_cast<int64_t>(kRate / 4 * kTimerHz / kRate / kPlayerPeriodClocks);
+  speaker.add(tone(static_cast<uint64_t>(shift + renderedPeriods - 2), 100, 1193), kSoundStart);
+  EXPECT_EQ(speaker.report().late, 1u);
 }
 
 // Where the worklet has rendered to, in timer clocks, after so many samples.
@@ -126,7 +135,7 @@ TEST(WorkletSpeaker, TakesTheOffsetAgainOnlyWhenIdleAndOutOfBounds) {
       {"on time", 0, false},
       {"delivered a little late", -10, false},
       {"delivered a little early", 30, false},
-      {"the program stalled", -20, true},
+      {"the program stalled", -25, true},
       {"the audio stalled", 45, true},
   };
   for (const DriftCase& c : cases) {
