@@ -13,8 +13,8 @@ fail() {
   echo "package_reproducible_test: $*" >&2
   exit 1
 }
-for command in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags dpkg-parsechangelog; do
-  command -v "$command" >/dev/null || skip "$command is needed (package dpkg-dev)"
+for command in cpack dpkg-deb dpkg-shlibdeps dpkg-buildflags dpkg-parsechangelog file; do
+  command -v "$command" >/dev/null || skip "$command is needed (packages dpkg-dev and file)"
 done
 
 work=$(mktemp -d)
