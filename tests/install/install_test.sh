@@ -48,6 +48,11 @@ for line in Name=keytoy Exec=keytoy Icon=keytoy Terminal=false 'Categories=Game;
   grep -qxF "$line" "$desktop" || fail "the menu entry lacks '$line'"
 done
 grep -q '^Comment=.*Ctrl+Alt+Q' "$desktop" || fail "the menu entry does not say how to quit"
+# A dock ties the toy's windows to the entry by their class, which is the entry's own id
+# (the desktop tests hold the windows to this line), as their Wayland app_id is.
+desktop_id=$(basename "$desktop" .desktop)
+grep -qx "StartupWMClass=$desktop_id" "$desktop" ||
+  fail "the menu entry's StartupWMClass is not its id $desktop_id"
 # The login session runs the toy alone, by its installed path.
 session=$usr/share/xsessions/keytoy.desktop
 desktop-file-validate "$session" || fail "the login session entry does not validate"
