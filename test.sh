@@ -29,7 +29,9 @@ case "${1:-}" in
     ;;
 esac
 
-ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}"
+# The package's own tools too: a test builds the package twice.
+ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_TEST_PACKAGES[@]}" \
+  "${KEYTOY_PACKAGE_PACKAGES[@]}"
 ensure_offered_packages "${KEYTOY_FORMAT_PACKAGES[@]}" || true
 if ! ensure_packages "${KEYTOY_DISPLAY_TEST_PACKAGES[@]}"; then
   echo "keytoy: some display servers cannot be installed: their tests will be skipped" >&2

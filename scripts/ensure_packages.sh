@@ -37,6 +37,7 @@ _keytoy_package_info() {
       echo "command:desktop-file-validate desktop-file-utils desktop-file-utils"
       ;;
     appstream) echo "command:appstreamcli appstream appstream" ;;
+    man-db) echo "command:man man-db man-db" ;;
     clang-format-22) echo "command:clang-format-22 clang-tools-extra clang" ;;
     git) echo "command:git git git" ;;
     sway) echo "command:sway sway sway" ;;
@@ -225,11 +226,12 @@ ensure_offered_packages() {
   # libwayland-dev for the look at a Wayland display before SDL starts on it.
   KEYTOY_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libx11-dev
     libwayland-dev)
-  # appstream: the install test validates the software centres' metainfo with it.
+  # appstream and man-db: the install test validates the software centres' metainfo with
+  # the one and renders the manual page with the other.
   # PulseAudio: the desktop's sound is heard through a server's sink, as a desktop plays
   # it, and so is Firefox's.
   KEYTOY_TEST_PACKAGES=(libgtest-dev libbenchmark-dev xvfb xdotool openbox x11-utils
-    desktop-file-utils appstream git pulseaudio pulseaudio-utils)
+    desktop-file-utils appstream man-db git pulseaudio pulseaudio-utils)
   # The one clang-format the layout is kept with, which Debian 12, 13 and testing all
   # carry; test.sh takes it where it is offered, and the layout check is skipped elsewhere.
   KEYTOY_FORMAT_PACKAGES=(clang-format-22)

@@ -136,4 +136,22 @@ std::string regionSvg(const RgbImage& picture, const CropRegion& region, uint32_
   return svg;
 }
 
+std::string windowIconSource(const RgbImage& icon) {
+  std::string source =
+      "// Made by make_icon from the toy's first scene, as the packaged icons are.\n"
+      "#include \"platform/sdl/window_icon_pixels.h\"\n\n"
+      "namespace keytoy {\n\n"
+      "const int kWindowIconSizePixels = " +
+      std::to_string(icon.width) + ";\nconst uint32_t kWindowIconPixels[] = {";
+  for (size_t i = 0; i < icon.pixels.size(); ++i) {
+    const uint32_t alpha = icon.alpha.empty() ? 0xff : icon.alpha[i];
+    char pixel[16];
+    std::snprintf(pixel, sizeof pixel, "0x%08x,",
+                  static_cast<unsigned>((alpha << 24) | (icon.pixels[i] & 0xffffff)));
+    source += (i % 8 == 0 ? "\n    " : " ") + std::string(pixel);
+  }
+  source += "\n};\n\n}  // namespace keytoy\n";
+  return source;
+}
+
 }  // namespace keytoy::icon

@@ -47,4 +47,9 @@ std::vector<ColorRect> regionRects(const RgbImage& picture, const CropRegion& re
 // A scalable icon of those rectangles, drawn with sharp edges as the toy shows its pixels.
 std::string regionSvg(const RgbImage& picture, const CropRegion& region, uint32_t transparent);
 
+// A C++ source that defines the icon's pixels for the desktop's window icon, as
+// platform/sdl/window_icon_pixels.h declares them: the same picture the icon file of
+// that size holds, so the window and its menu entry show one icon.
+std::string windowIconSource(const RgbImage& icon);
+
 }  // namespace keytoy::icon

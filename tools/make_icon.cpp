@@ -1,11 +1,13 @@
 // make_icon SNAP.png CROP_ROWS SIZE OUT.png
+// make_icon SNAP.png CROP_ROWS SIZE OUT.cpp
 // make_icon SNAP.png CROP_ROWS svg OUT.svg
 //
 // Build step that turns a headless snap of the toy's picture into a desktop icon: the
 // centred region CROP_ROWS rows tall that looks square on the toy's 4:3 screen, scaled
 // by area averaging to SIZE x SIZE, or drawn as a scalable picture of its pixels. The
 // picture's background colour (its top left pixel) becomes transparent, so the icon
-// sits on whatever the menu or the dock shows behind it.
+// sits on whatever the menu or the dock shows behind it. A .cpp output holds the same
+// pixels as the PNG of that size, for the desktop toy's window icon.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool svg = std::strcmp(argv[3], "svg") == 0;
+  const std::string out = argv[4];
+  const bool source = out.size() > 4 && out.compare(out.size() - 4, 4, ".cpp") == 0;
   int cropRows = parseCount(argv[2]);
   int sizePixels = svg ? 1 : parseCount(argv[3]);
   if (cropRows == 0 || sizePixels == 0) {
@@ -57,10 +61,13 @@ int main(int argc, char** argv) {
               keytoy::icon::squareCropRegion(picture, cropRows, region, error);
   if (done) {
     const uint32_t background = picture.at(0, 0);
-    done = svg ? writeText(argv[4], keytoy::icon::regionSvg(picture, region, background), error)
-               : keytoy::writeRgbPng(
-                     argv[4], keytoy::icon::scaleRegion(picture, region, sizePixels, background),
-                     error);
+    if (svg) {
+      done = writeText(argv[4], keytoy::icon::regionSvg(picture, region, background), error);
+    } else {
+      keytoy::RgbImage icon = keytoy::icon::scaleRegion(picture, region, sizePixels, background);
+      done = source ? writeText(argv[4], keytoy::icon::windowIconSource(icon), error)
+                    : keytoy::writeRgbPng(argv[4], icon, error);
+    }
   }
   if (!done) {
     std::fprintf(stderr, "make_icon: %s\n", error.c_str());

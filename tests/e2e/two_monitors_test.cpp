@@ -91,6 +91,17 @@ TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
     for (int x = kRightMonitor.x; x < kRightMonitor.x + kRightMonitor.widthPixels; ++x)
       other += screen.at(x, y) != cover;
   EXPECT_EQ(other, 0) << "pixels of the right monitor differ from its cover's colour";
+
+  // To a dock or a task switcher the cover is one of the toy's windows: the class of the
+  // toy's menu entry, and its icon.
+  unsigned long coverId = toyWindowOn(kRightMonitor)->window;
+  EXPECT_EQ(session->windowClass(coverId).className, "org.keytoy.keytoy");
+  EXPECT_EQ(session->windowClass(toyId).className, "org.keytoy.keytoy");
+  RgbImage toyIcon = session->windowIcon(toyId), coverIcon = session->windowIcon(coverId);
+  EXPECT_GT(toyIcon.width, 0) << "the toy's window has no icon";
+  EXPECT_EQ(coverIcon.width, toyIcon.width);
+  EXPECT_TRUE(coverIcon.pixels == toyIcon.pixels && coverIcon.alpha == toyIcon.alpha)
+      << "the cover's icon is not the toy's";
   EXPECT_TRUE(toy->running());
 }
 

@@ -204,6 +204,27 @@ TEST_F(SwayWithXwayland, TheToyStillTakesTheShortcuts) {
   EXPECT_TRUE(toy->running());
 }
 
+// sway ties a window to its menu entry by the Wayland app_id, or by the X11 class of an
+// Xwayland client: either way the entry's id. Full screen the toy is a Wayland client;
+// in a window SDL's own order decides, X11 for SDL 2.
+TEST_F(SwayWithXwayland, TheWindowCarriesTheMenuEntrysIdOnEitherShell) {
+  for (bool inWindow : {false, true}) {
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    SwayWindow window;
+    std::unique_ptr<Child> toy = startToy(args, window, true);
+    const char* mode = inWindow ? "in a window" : "full screen";
+    ASSERT_TRUE(shown_) << mode << "; " << toyWindowsSeen() << toyStderr();
+    if (!inWindow) {
+      EXPECT_EQ(window.shell, "xdg_shell");
+    }
+    EXPECT_EQ(window.shell == "xwayland" ? window.windowClass : window.appId, "org.keytoy.keytoy")
+        << mode << ", " << window.shell;
+    toy.reset();
+    for (int i = 0; i < 100 && !session_->toyWindows().empty(); ++i) sleepMs(50);
+  }
+}
+
 TEST_F(SwayLock, CtrlAltQEndsItDuringATuneButNotWithNumLockOn) {
   // The star scene plays a six-second tune from the start.
   SwayWindow window;
@@ -269,6 +290,7 @@ TEST_F(SwayLock, WithASecondOutputSdlSeesBothAndTheToyFillsTheFocusedOne) {
   EXPECT_TRUE(session_->waitForToyWindow(true, 0, still) && still.output == window.output)
       << "the covers took the focus or full screen from the toy; " << toyWindowsSeen();
   for (const SwayWindow& other : others) {
+    EXPECT_EQ(other.appId, "org.keytoy.keytoy") << "a cover is not named as the toy is";
     RgbImage screen = session_->screenshot(other.output);
     ASSERT_GT(screen.width, 0) << other.output;
     EXPECT_EQ(countColor(screen, screen.at(0, 0)), screen.width * screen.height) << other.output;

@@ -48,6 +48,11 @@ for line in Name=keytoy Exec=keytoy Icon=keytoy Terminal=false 'Categories=Game;
   grep -qxF "$line" "$desktop" || fail "the menu entry lacks '$line'"
 done
 grep -q '^Comment=.*Ctrl+Alt+Q' "$desktop" || fail "the menu entry does not say how to quit"
+# A dock ties the toy's windows to the entry by their class, which is the entry's own id
+# (the desktop tests hold the windows to this line), as their Wayland app_id is.
+desktop_id=$(basename "$desktop" .desktop)
+grep -qx "StartupWMClass=$desktop_id" "$desktop" ||
+  fail "the menu entry's StartupWMClass is not its id $desktop_id"
 # The login session runs the toy alone, by its installed path.
 session=$usr/share/xsessions/keytoy.desktop
 desktop-file-validate "$session" || fail "the login session entry does not validate"
@@ -96,4 +101,36 @@ options=$("$keytoy" --help | grep -o '^  --[a-z]*' | sed 's/^  //')
 [ -n "$options" ] || fail "keytoy --help lists no options"
 for option in $options; do
   grep -qF -- "${option//-/\\-}" <<<"$page" || fail "keytoy.6 does not document $option"
+done
+
+# The page renders without a warning from man or groff, has the sections a manual page
+# is read for, and a date.
+rendered=$root/keytoy.6.rendered
+LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$man" >"$rendered" \
+  2>"$root/man.stderr" || fail "man cannot render keytoy.6: $(cat "$root/man.stderr")"
+[ ! -s "$root/man.stderr" ] || fail "man warns of keytoy.6:"$'\n'"$(cat "$root/man.stderr")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES \
+    'SEE ALSO'; do
+  grep -qx "$section" "$rendered" || fail "keytoy.6 has no $section section"
+done
+grep -q '^\.TH KEYTOY 6 "[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]" ' <<<"$page" || fail "keytoy.6 has no date"
+# Its ENVIRONMENT names every variable the toy's sources name (all but the browser's).
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+environment=$(sed -n '/^ENVIRONMENT$/,/^FILES$/p' "$rendered")
+variables=$(grep -rhoE --exclude-dir=web \
+  '"(DISPLAY|XAUTHORITY|TZ|(WAYLAND|XDG|SDL|EGL|MESA|PIPEWIRE)_[A-Z0-9_]+)"' \
+  "$source_dir/src" | tr -d '"' | LC_ALL=C sort -u)
+[ -n "$variables" ] || fail "no variable found in the sources"
+for variable in $variables; do
+  grep -qw -- "$variable" <<<"$environment" || fail "keytoy.6's ENVIRONMENT does not name $variable"
+done
+# Its FILES names every file the package installs but the documents and the lintian
+# override.
+files=$(sed -n '/^FILES$/,/^EXAMPLES$/p' "$rendered")
+for file in "${expected[@]}"; do
+  case $file in
+    share/lintian/* | share/doc/* | share/man/*) continue ;;
+    share/icons/hicolor/*x*/apps/keytoy.png) file=share/icons/hicolor/SIZE/apps/keytoy.png ;;
+  esac
+  grep -qF "/usr/$file" <<<"$files" || fail "keytoy.6's FILES does not name /usr/$file"
 done

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/sdl/window_icon.h"
+
 namespace keytoy {
 
 namespace {
@@ -55,6 +57,9 @@ void MonitorCovers::cover(SDL_Window* toy) {
     SDL_Window* window = SDL_CreateWindow("keytoy", area.x, area.y, area.width, area.height,
                                           SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) continue;
+    // A cover is the toy's window to the desktop as much as the toy's own: the same
+    // class (SDL gives every window of the program the same) and the same icon.
+    setWindowIcon(window);
     paintBlack(window);
     windows_.push_back(window);
   }

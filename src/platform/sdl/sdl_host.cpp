@@ -14,6 +14,7 @@
 
 #include "platform/device_sound.h"
 #include "platform/sdl/desktop_clock.h"
+#include "platform/sdl/desktop_name.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/input_lock.h"
 #include "platform/sdl/lock_lights.h"
@@ -160,6 +161,7 @@ DesktopHost* liveHost = nullptr;
 
 bool DesktopHost::open(std::string& error) {
   quietLibrariesThroughTheEnvironment();
+  nameWindowsForTheDesktop();
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
   // A close of the window is told apart from a signal, which SDL reports as a quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_start.h"
 
 namespace keytoy {
@@ -38,6 +39,7 @@ bool SdlVideo::open(bool window, std::string& error) {
     error = SDL_GetError();
     return false;
   }
+  setWindowIcon(window_);
   if (SDL_GetWindowSurface(window_) == nullptr) {
     error = SDL_GetError();
     close();

@@ -71,6 +71,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
   std::stringstream stream(line);
   std::string field;
   while (std::getline(stream, field, '\t')) fields.push_back(field);
+  // An empty last field leaves only its tab.
+  if (!line.empty() && line.back() == '\t') fields.emplace_back();
   return fields;
 }
 
@@ -297,16 +299,16 @@ std::vector<SwayWindow> WaylandSession::toyWindows() {
       "-t get_tree | jq -r '.nodes[] as $o | $o | .. | objects | select((.type == \"con\" or .type "
       "== \"floating_con\") and .name == \"keytoy\")"
       " | [$o.name, .rect.x, .rect.y, .rect.width, .rect.height, .fullscreen_mode, .focused,"
-      " .inhibit_idle, .shell] | @tsv'");
+      " .inhibit_idle, .shell, .app_id // \"\", .window_properties.class // \"\"] | @tsv'");
   std::vector<SwayWindow> windows;
   std::stringstream stream(lines);
   std::string line;
   while (std::getline(stream, line)) {
     std::vector<std::string> f = splitTabs(line);
-    if (f.size() != 9) continue;
+    if (f.size() != 11) continue;
     windows.push_back(SwayWindow{f[0], std::atoi(f[1].c_str()), std::atoi(f[2].c_str()),
                                  std::atoi(f[3].c_str()), std::atoi(f[4].c_str()), f[5] != "0",
-                                 f[6] == "true", f[7] == "true", f[8]});
+                                 f[6] == "true", f[7] == "true", f[8], f[9], f[10]});
   }
   return windows;
 }

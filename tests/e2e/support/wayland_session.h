@@ -23,6 +23,8 @@ struct SwayWindow {
   bool focused = false;
   bool idleInhibited = false;  // the screen saver and display power saving stay off
   std::string shell;           // xdg_shell for a Wayland client, xwayland for an X11 one
+  std::string appId;           // a Wayland client's app_id
+  std::string windowClass;     // an X11 client's class, as WM_CLASS holds it
 };
 
 // An output of the compositor, in the layout's coordinates.

@@ -100,6 +100,16 @@ class XSession {
   void showKeyCatcher();
   int keysCaught();
 
+  // What a dock or a task switcher reads of a window (window_identity.cpp): its class as
+  // WM_CLASS holds it, and its own icon, the first picture of _NET_WM_ICON, with its
+  // opacity (an empty image where it has none).
+  struct WindowClass {
+    std::string instance;
+    std::string className;
+  };
+  WindowClass windowClass(unsigned long window);
+  RgbImage windowIcon(unsigned long window);
+
   // Ends the window manager, as a crash or a restart of it does.
   void endWindowManager();
   // Ends the X server, as the end of the desktop session does.
