@@ -1,4 +1,5 @@
 // Start-up of the keytoy binary: read the command line, make the back end, run.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@
 int main(int argc, char** argv) {
   using namespace keytoy;
   openClosedStandardDescriptors();
+  // A message or an answer that cannot be written, to a terminal that is gone or a pipe
+  // whose reader has ended, is lost: the toy plays on rather than die of it in front of
+  // the child. Every write then fails with EPIPE instead, which the messages leave be.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine commandLine;
   std::string error;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
 
 namespace keytoy {
@@ -181,6 +182,29 @@ TEST(HeadlessCommandLine, BadScriptLinesAndOptionsAreStatusTwo) {
     ProcessResult p = runProcess(KEYTOY_BINARY, args);
     EXPECT_EQ(p.status, 2) << args[0];
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(HeadlessCommandLine, AMessageOrAnswerThatCannotBeWrittenIsLostAndTheStatusStays) {
+  // Standard output and error are pipes whose reader has gone, as `| head -c 0` leaves
+  // them.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2},
+      {{"--headless", "--keys", "/nonexistent/keys"}, 2},
+      {{"--headless", "--out", "/proc/self/out", "--until", "1"}, 1},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    Child toy(KEYTOY_BINARY, c.args, {}, "", {}, {1, 2});
+    int status = -2;
+    ASSERT_TRUE(toy.waitForExit(20000, status));
+    EXPECT_EQ(status, c.status) << "-1: ended by a signal";
   }
 }
 
