@@ -48,9 +48,12 @@ constexpr uint64_t kPlacementLimitClocks = kTimerHz / 2;
 
 class DesktopHost final : public Host {
  public:
-  explicit DesktopHost(const DesktopOptions& options)
+  DesktopHost(const DesktopOptions& options, std::unique_ptr<EndSignals> caughtEndSignals)
       : options_(options),
         clock_(options.clockCentiseconds),
+        endSignalsCaughtEarly_(caughtEndSignals != nullptr),
+        endSignals_(caughtEndSignals ? std::move(caughtEndSignals)
+                                     : std::make_unique<EndSignals>()),
         audioDevices_(
             [this](uint64_t steadyNanoseconds) { return clock_.clocksAtSteady(steadyNanoseconds); },
             [this] {
@@ -110,7 +113,8 @@ class DesktopHost final : public Host {
   DesktopOptions options_;
   DesktopClock clock_;
   SingleInstance instance_;
-  EndSignals endSignals_;
+  bool endSignalsCaughtEarly_;
+  std::unique_ptr<EndSignals> endSignals_;
   SdlVideo video_;
   MonitorCovers covers_;
   // When the covers are to be made without word of where the toy's window is; kNoDeadline
@@ -200,11 +204,16 @@ bool DesktopHost::open(std::string& error) {
   }
   wakeEventType_ = SDL_RegisterEvents(1);
   uint32_t wakeType = wakeEventType_;
-  endSignals_.install([wakeType] {
-    SDL_Event wake{};
-    wake.type = wakeType;
-    SDL_PushEvent(&wake);
-  });
+  auto wake = [wakeType] {
+    SDL_Event event{};
+    event.type = wakeType;
+    SDL_PushEvent(&event);
+  };
+  if (endSignalsCaughtEarly_) {
+    endSignals_->startWaking(wake);
+  } else {
+    endSignals_->install(wake);
+  }
   // From the moment the window can be seen, the end of the session ends the toy as the
   // quit key does: the window is shown before the rest of the display is set up.
   liveHost = this;
@@ -268,7 +277,7 @@ void DesktopHost::release() {
     onDisplayConnectionLost(nullptr);
     liveHost = nullptr;
   }
-  endSignals_.stopWaking();
+  endSignals_->stopWaking();
   sound_.close();
   covers_.close();
   video_.close();
@@ -308,7 +317,7 @@ int DesktopHost::shutDown(int status, EndReason /*reason*/) {
 }
 
 bool DesktopHost::nextInput(HostInput& input) {
-  if (endSignals_.requested()) requestEnd(EndReason::Signal);
+  if (endSignals_->requested()) requestEnd(EndReason::Signal);
   if (keyQueue_.empty() && !endReason_ && realClocks() - lastPumpClocks_ >= kPumpIntervalClocks)
     pumpEvents();
   if (!keyQueue_.empty()) {
@@ -350,7 +359,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
   lockLights_.see(event);
   if (event.type == wakeEventType_) {
-    if (!endSignals_.requested()) return false;
+    if (!endSignals_->requested()) return false;
     requestEnd(EndReason::Signal);
     return true;
   }
@@ -443,7 +452,7 @@ void DesktopHost::wait(uint64_t deadline) {
     sound_.look();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
-    if (endSignals_.requested()) requestEnd(EndReason::Signal);
+    if (endSignals_->requested()) requestEnd(EndReason::Signal);
     if (news || endReason_) {
       sound_.catchUp();
       return;
@@ -479,8 +488,9 @@ void DesktopHost::wait(uint64_t deadline) {
 
 }  // namespace
 
-std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error) {
-  auto host = std::make_unique<DesktopHost>(options);
+std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error,
+                                      std::unique_ptr<EndSignals> caughtEndSignals) {
+  auto host = std::make_unique<DesktopHost>(options, std::move(caughtEndSignals));
   if (!host->open(error)) return nullptr;
   return host;
 }
