@@ -113,7 +113,11 @@ class VirtualTimeHost final : public HeadlessHost {
 
   void waitUntil(uint64_t deadlineClocks) override {
     for (;;) {
-      if (now_ >= untilClocks_ || failed_) return;
+      if (failed_) return;
+      if (now_ >= untilClocks_) {
+        snapAtTheEnd();
+        return;
+      }
       // The program is waiting, so everything it does at this instant is done: take the
       // snaps that are due, and hand over the keys that are due, one instant at a time.
       bool deliveredKeys = false;
@@ -139,6 +143,7 @@ class VirtualTimeHost final : public HeadlessHost {
       uint64_t target = std::min(deadlineClocks, untilClocks_);
       if (next_ < script_.size()) target = std::min(target, script_[next_].atClocks);
       advanceTo(target);
+      if (now_ >= untilClocks_) snapAtTheEnd();
       if (now_ >= deadlineClocks) return;
     }
   }
@@ -172,6 +177,15 @@ class VirtualTimeHost final : public HeadlessHost {
     now_ = clocks;
     writeSoundTrace();
     if (recording_ && !recordingFailed_ && !recording_->reached(now_)) soundFailed();
+  }
+
+  // The run ends at the instant --until names, and that instant belongs to it: the snaps
+  // due then are written, of the picture the program shows as it ends. The keys due then
+  // come too late to be read.
+  void snapAtTheEnd() {
+    for (; next_ < script_.size() && script_[next_].atClocks <= now_ && !failed_; ++next_) {
+      if (script_[next_].kind == ScriptEvent::Kind::Snap) snap(script_[next_].snapName);
+    }
   }
 
   void snap(const std::string& name) {
