@@ -1,5 +1,6 @@
 // The built binary in headless mode, run as a user or a recording script would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <ostream>
@@ -182,6 +183,30 @@ TEST(HeadlessCommandLine, BadScriptLinesAndOptionsAreStatusTwo) {
     ProcessResult p = runProcess(KEYTOY_BINARY, args);
     EXPECT_EQ(p.status, 2) << args[0];
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(HeadlessCommandLine, AKeyScriptThatCannotBeReadIsQuotedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::string name;  // in the folder the toy runs in
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing", "absent", "'absent': No such file or directory"},
+      {"a folder", "folder", "'folder': Is a directory"},
+      {"under a file", "file/keys", "'file/keys': Not a directory"},
+      {"a name with an escape", "\x1b[2J", "'\\x1b[2J': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("file", "");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0777), 0);
+    ProcessResult p = runProcess("/bin/sh", {"-c", "cd \"$0\" && exec \"$@\"", dir.path(),
+                                             KEYTOY_BINARY, "--headless", "--keys", c.name});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, "keytoy: cannot read the key script " + c.message + "\n");
   }
 }
 

@@ -1,14 +1,18 @@
 #include "platform/headless/headless_host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 
 #include "platform/headless/output_files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_recording.h"
+#include "platform/quoted_text.h"
 #include "platform/sound_trace.h"
 #include "platform/standard_input.h"
 #include "platform/time_of_day.h"
@@ -267,11 +271,17 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, s
   std::vector<ScriptEvent> script;
   status = 2;
   if (options.keysFile) {
-    std::ifstream in(*options.keysFile);
-    if (!in) {
-      error = "cannot read the key script " + *options.keysFile;
+    const std::string& path = *options.keysFile;
+    auto cannotRead = [&](int cause) {
+      error = "cannot read the key script " + quoted(path) + ": " + std::strerror(cause);
       return nullptr;
-    }
+    };
+    // A folder opens as a file would, and fails only at the first read.
+    struct stat file{};
+    if (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) return cannotRead(EISDIR);
+    errno = 0;
+    std::ifstream in(path);
+    if (!in) return cannotRead(errno != 0 ? errno : ENOENT);
     if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
   }
   auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), !options.keysFile);
