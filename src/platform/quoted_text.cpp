@@ -1,7 +1,5 @@
 #include "platform/quoted_text.h"
 
-#include <cstddef>
-
 namespace keytoy {
 
 namespace {
@@ -22,13 +20,12 @@ std::string escaped(const std::string& text) {
   return shown;
 }
 
-std::string quoted(const std::string& text) {
-  constexpr size_t kShown = 40;
+std::string quoted(const std::string& text, size_t mostCharacters) {
   std::string shown;
   for (char c : text) {
     // An escape is shown whole or not at all.
     std::string form = escapedByte(c);
-    if (shown.size() + form.size() > kShown) return "'" + shown + "...'";
+    if (shown.size() + form.size() > mostCharacters) return "'" + shown + "...'";
     shown += form;
   }
   return "'" + shown + "'";

@@ -4,6 +4,7 @@
 // a message always stands for one byte.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace keytoy {
@@ -11,8 +12,9 @@ namespace keytoy {
 // The whole text so escaped, for a name whose length the system already bounds.
 std::string escaped(const std::string& text);
 
-// At most 40 characters of the escaped text between quotes, then an ellipsis if the
-// text goes on, so that a message stays one short line however long the text is.
-std::string quoted(const std::string& text);
+// At most 40 characters (or the given number) of the escaped text between quotes, then
+// an ellipsis if the text goes on, so that a message stays one short line however long
+// the text is.
+std::string quoted(const std::string& text, size_t mostCharacters = 40);
 
 }  // namespace keytoy

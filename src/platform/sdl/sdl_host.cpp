@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "platform/device_sound.h"
+#include "platform/file_writes.h"
+#include "platform/quoted_text.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/end_signals.h"
+#include "platform/sdl/held_stderr.h"
 #include "platform/sdl/input_lock.h"
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
@@ -24,6 +27,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
+#include "platform/sdl/x_refusal.h"
 #include "platform/standard_input.h"
 
 namespace keytoy {
@@ -159,6 +163,19 @@ uint8_t sdlLocksBefore(const SDL_KeyboardEvent& key) {
   return locks;
 }
 
+// "cannot open a display: WHY", or, where the X server that DISPLAY names answered and
+// refused, that it refused and why; the X library's own line on it is then left out.
+std::string cannotOpenADisplay(const std::string& why, HeldStderr& librariesSaid) {
+  std::string said = librariesSaid.take();
+  std::string refusal = xServerRefusal();
+  if (!refusal.empty())
+    return "cannot open a display: the X server at " + quoted(SDL_getenv("DISPLAY")) +
+           " refused the connection: " + quoted(refusal, 80);
+  int ignored = 0;
+  writeWhole(STDERR_FILENO, said.data(), said.size(), ignored);
+  return "cannot open a display: " + why;
+}
+
 // The host whose sound a lost display connection silences; there is one at a time.
 DesktopHost* liveHost = nullptr;
 
@@ -182,8 +199,11 @@ bool DesktopHost::open(std::string& error) {
     error = "cannot open a display: " + noDriver;
     return false;
   }
+  // What the libraries say while the display opens waits until it is open, so that a
+  // server's refusal can be told in the toy's one line instead of a line of its own.
+  HeldStderr librariesSaid;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a display: ") + SDL_GetError();
+    error = cannotOpenADisplay(SDL_GetError(), librariesSaid);
     return false;
   }
   sdlUp_ = true;
@@ -192,9 +212,11 @@ bool DesktopHost::open(std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   std::string driverName = driver ? driver : "";
   if ((driverName == "offscreen" || driverName == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
-    error = "cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY reach no server)";
+    error = cannotOpenADisplay("none found (DISPLAY and WAYLAND_DISPLAY reach no server)",
+                               librariesSaid);
     return false;
   }
+  librariesSaid.letThrough();
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
   firstExposurePending_ = driverName == "x11";
