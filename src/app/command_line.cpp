@@ -2,10 +2,12 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 
+#include "platform/quoted_text.h"
 // parseClock, which reads --clock, is the seam's, as the browser reads its clock the same way.
 #include "platform/time_of_day.h"
 
@@ -45,6 +47,14 @@ const option kOptions[] = {
 // '+' stops at the first word that is not an option, ':' reports a missing value apart
 // from an unknown option; -h is the one short option.
 const char* const kShortOptions = "+:h";
+
+// The long option of this name ("--clock"), written in full; null for any other word.
+const option* optionNamed(const std::string& name) {
+  for (const option& o : kOptions) {
+    if (o.name != nullptr && name == std::string("--") + o.name) return &o;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -87,10 +97,22 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
   optind = 0;
   opterr = 0;
   for (;;) {
-    int code = getopt_long(argc, argv.data(), kShortOptions, kOptions, nullptr);
+    // getopt_long looks at one word at a time, the option, and may take the next as its
+    // value; optind is 0 before the first word only.
+    const int at = std::max(optind, 1);
+    const std::string word = at < argc ? words[static_cast<size_t>(at)] : "";
+    int index = -1;
+    int code = getopt_long(argc, argv.data(), kShortOptions, kOptions, &index);
     if (code == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
-    const std::string word = argv[static_cast<size_t>(optind - 1)];
+    // getopt_long takes any unambiguous start of a long option's name for the option;
+    // only the names the documentation gives are options, so that a misspelt one cannot
+    // quietly mean another.
+    const std::string name = word.substr(0, word.find('='));
+    if ((index >= 0 || code == ':') && optionNamed(name) == nullptr) {
+      error = "unknown option " + quoted(name) + " (try --help)";
+      return false;
+    }
     switch (code) {
       case kHelp:
         out.action = CommandLine::Action::Help;
@@ -107,7 +129,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       case kClock: {
         uint32_t centiseconds = 0;
         if (!parseClock(value, centiseconds)) {
-          error = "--clock wants HH:MM:SS.CC, not '" + value + "'";
+          error = "--clock wants HH:MM:SS.CC, not " + quoted(value);
           return false;
         }
         clock = centiseconds;
@@ -128,7 +150,7 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       case kUntil: {
         uint64_t clocks = 0;
         if (!parseSecondsToClocks(value, clocks)) {
-          error = "--until wants seconds, not '" + value + "'";
+          error = "--until wants seconds, not " + quoted(value);
           return false;
         }
         out.headlessOptions.untilClocks = clocks;
@@ -137,20 +159,25 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       }
       case kVolume:
         if (!parsePercent(value, volumePercent)) {
-          error = "--volume wants a whole number from 0 to 100, not '" + value + "'";
+          error = "--volume wants a whole number from 0 to 100, not " + quoted(value);
           return false;
         }
         break;
       case ':':
-        error = "option " + word + " needs a value";
+        error = "option " + quoted(word) + " needs a value";
         return false;
       default:
-        error = "unknown option '" + word + "' (try --help)";
+        if (const option* named = optionNamed(name);
+            named != nullptr && named->has_arg == no_argument && name != word) {
+          error = "option " + quoted(name) + " takes no value";
+          return false;
+        }
+        error = "unknown option " + quoted(name) + " (try --help)";
         return false;
     }
   }
   if (optind < argc) {
-    error = "unexpected argument '" + words[static_cast<size_t>(optind)] + "' (try --help)";
+    error = "unexpected argument " + quoted(words[static_cast<size_t>(optind)]) + " (try --help)";
     return false;
   }
   if (out.headless && window) {

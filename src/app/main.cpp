@@ -1,4 +1,5 @@
 // Start-up of the keytoy binary: read the command line, make the back end, run.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "loop/scene_loop.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
+#include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/standard_streams.h"
 #include "services/run_control.h"
@@ -18,7 +20,22 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   CommandLine commandLine;
   std::string error;
-  if (!parseCommandLine(args, commandLine, error)) {
+  const bool understood = parseCommandLine(args, commandLine, error);
+  // On the desktop SIGTERM, SIGINT and SIGHUP end the toy as the quit key does, also
+  // when they come while it starts: opening the display takes milliseconds, and a
+  // session that ends, or a launcher that gives up, may signal the toy at once. So they
+  // are caught before anything else, and the host takes them over.
+  std::unique_ptr<EndSignals> endSignals;
+  if (understood && commandLine.action == CommandLine::Action::Run && !commandLine.headless) {
+    endSignals = std::make_unique<EndSignals>();
+    endSignals->catchSignals();
+  }
+  // A message or an answer that cannot be written, to a terminal that is gone or a pipe
+  // whose reader has ended, is lost: the toy plays on rather than die of it in front of
+  // the child. Every write then fails with EPIPE instead, which the messages leave be.
+  // (After the end signals: from outside, SIGPIPE ignored shows that main has begun.)
+  std::signal(SIGPIPE, SIG_IGN);
+  if (!understood) {
     std::fprintf(stderr, "keytoy: %s\n", error.c_str());
     return 2;
   }
@@ -40,7 +57,7 @@ int main(int argc, char** argv) {
       return status;
     }
   } else {
-    host = makeDesktopHost(commandLine.desktop, error);
+    host = makeDesktopHost(commandLine.desktop, error, std::move(endSignals));
     if (!host) {
       std::fprintf(stderr, "keytoy: %s\n", error.c_str());
       return 1;

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "e2e/support/child.h"
@@ -249,6 +251,38 @@ TEST_F(DesktopLock, EndSignalsAndTheEndOfTheSessionEndItWithStatusZero) {
   int status = -1;
   ASSERT_TRUE(toy->waitForExit(3000, status)) << "the end of the X server";
   EXPECT_EQ(status, 0) << toyStderr();
+}
+
+// Whether the process ignores SIGPIPE, which the toy does from the start of its main
+// on, once its end signals are caught: as early as another program can tell that the
+// toy is at work, rather than the system still loading it.
+bool ignoresSigpipe(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigIgn:", 0) != 0) continue;
+    unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (SIGPIPE - 1) & 1) != 0;
+  }
+  return false;
+}
+
+TEST_F(DesktopLock, AnEndSignalTheMomentItStartsEndsItWithStatusZero) {
+  // The display takes milliseconds to open; a launcher or a session may signal at once.
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
+      Child toy(KEYTOY_BINARY, {"--clock", "12:00:41.00"},
+                session_->environment({"SDL_AUDIODRIVER=dummy"}), dir_.file("stderr"));
+      ASSERT_TRUE(toy.started());
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!ignoresSigpipe(toy.pid()) && std::chrono::steady_clock::now() < deadline) {
+      }
+      toy.sendSignal(signal);
+      int status = -1;
+      ASSERT_TRUE(toy.waitForExit(5000, status)) << toyStderr();
+      ASSERT_EQ(status, 0) << "-1: the signal killed it; " << toyStderr();
+    }
+  }
 }
 
 // SDL's audio thread wakes at every buffer while the device is open, even in silence:

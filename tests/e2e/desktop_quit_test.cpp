@@ -100,19 +100,30 @@ TEST_F(DesktopQuit, AfterAnyMashOfLockKeysAndPausesTheLightsOffQuitWorks) {
   EXPECT_GE(rounds, 5);
 }
 
-TEST_F(DesktopQuit, StartedWithStandardDescriptorsClosedItRunsAndEnds) {
-  // Without a sound device the toy has a message to write at once.
+TEST_F(DesktopQuit, StartedWithStandardDescriptorsClosedOrBrokenItRunsAndEnds) {
+  // Without a sound device the toy has a message to write at once; a broken stderr (a
+  // pipe whose reader has gone) loses it, and the toy plays on.
   struct Case {
+    const char* what;
     std::vector<int> closed;
+    std::vector<int> broken;
     bool bySignal;  // SIGTERM, else Ctrl+Alt+Q
   };
-  const Case cases[] = {{{2}, true}, {{2}, false}, {{0, 1, 2}, true}};
+  const Case cases[] = {
+      {"stderr closed", {2}, {}, true},
+      {"stderr closed", {2}, {}, false},
+      {"all three closed", {0, 1, 2}, {}, true},
+      {"stderr broken", {}, {2}, true},
+      {"stdout and stderr broken", {}, {1, 2}, false},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.closed.size() == 1 ? "stderr closed" : "all three closed");
+    SCOPED_TRACE(c.what);
     SCOPED_TRACE(c.bySignal ? "SIGTERM" : "Ctrl+Alt+Q");
-    std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"}, "nonexistent", {}, c.closed);
+    std::unique_ptr<Child> toy =
+        startToy({"--clock", "12:00:00.00"}, "nonexistent", {}, c.closed, c.broken);
     ASSERT_NE(session_->toyWindow(), 0u);
     sleepMs(300);
+    ASSERT_TRUE(toy->running()) << "the toy did not outlive its first message";
     if (c.bySignal) {
       toy->sendSignal(SIGTERM);
     } else {

@@ -74,5 +74,51 @@ TEST(Desktop, WithNoDisplayItSaysSoInOneLineAndExitsOne) {
   }
 }
 
+// An authority file with one MIT-MAGIC-COOKIE-1 entry, as xauth writes one: each field
+// a big-endian 16-bit length and its bytes, after the address family.
+std::string authorityEntry(const std::string& cookie) {
+  auto field = [](const std::string& bytes) {
+    return std::string{static_cast<char>(bytes.size() >> 8), static_cast<char>(bytes.size())} +
+           bytes;
+  };
+  const std::string familyLocal("\x01\x00", 2);
+  return familyLocal + field("localhost") + field("0") + field("MIT-MAGIC-COOKIE-1") +
+         field(cookie);
+}
+
+TEST(Desktop, AServerThatRefusesTheConnectionIsSaidToRefuseItInOneLine) {
+  if (std::string missing = XSession::missingTools(); !missing.empty())
+    GTEST_SKIP() << missing << " is needed";
+  // A server that admits only clients with its cookie, and a toy whose XAUTHORITY has
+  // none, as after a wrong XAUTHORITY or a session of another user.
+  TempDir dir;
+  dir.write("authority", authorityEntry("0123456789abcdef"));
+  Child server("sh", {"-c", "exec Xvfb -auth \"$0\" -nolisten tcp -displayfd 3 3>\"$1\"",
+                      dir.file("authority"), dir.file("display")});
+  std::string number;
+  for (int i = 0; i < 200 && (number.empty() || number.back() != '\n'); ++i) {
+    sleepMs(50);
+    number = readFile(dir.file("display"));
+  }
+  ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+  const std::string display = ":" + number.substr(0, number.size() - 1);
+  for (const char* mode : {"", "--window"}) {
+    SCOPED_TRACE(*mode ? mode : "full screen");
+    std::vector<std::string> args;
+    if (*mode) args.push_back(mode);
+    ProcessResult p =
+        runProcess(KEYTOY_BINARY, args, std::nullopt, 20,
+                   {"DISPLAY=" + display, "XAUTHORITY=" + dir.file("none"), "WAYLAND_DISPLAY",
+                    "XDG_RUNTIME_DIR", "SDL_AUDIODRIVER=dummy", kDesktopLibraryLeaksIgnored});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err.rfind("keytoy: cannot open a display: the X server at '" + display +
+                              "' refused the connection: '",
+                          0),
+              0u)
+        << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
 }  // namespace
 }  // namespace keytoy

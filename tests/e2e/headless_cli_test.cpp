@@ -1,11 +1,13 @@
 // The built binary in headless mode, run as a user or a recording script would run it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "e2e/support/child.h"
 #include "e2e/support/headless_run.h"
 
 namespace keytoy {
@@ -181,6 +183,53 @@ TEST(HeadlessCommandLine, BadScriptLinesAndOptionsAreStatusTwo) {
     ProcessResult p = runProcess(KEYTOY_BINARY, args);
     EXPECT_EQ(p.status, 2) << args[0];
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+  }
+}
+
+TEST(HeadlessCommandLine, AKeyScriptThatCannotBeReadIsQuotedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::string name;  // in the folder the toy runs in
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing", "absent", "'absent': No such file or directory"},
+      {"a folder", "folder", "'folder': Is a directory"},
+      {"under a file", "file/keys", "'file/keys': Not a directory"},
+      {"a name with an escape", "\x1b[2J", "'\\x1b[2J': No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("file", "");
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0777), 0);
+    ProcessResult p = runProcess("/bin/sh", {"-c", "cd \"$0\" && exec \"$@\"", dir.path(),
+                                             KEYTOY_BINARY, "--headless", "--keys", c.name});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_EQ(p.err, "keytoy: cannot read the key script " + c.message + "\n");
+  }
+}
+
+TEST(HeadlessCommandLine, AMessageOrAnswerThatCannotBeWrittenIsLostAndTheStatusStays) {
+  // Standard output and error are pipes whose reader has gone, as `| head -c 0` leaves
+  // them.
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, 2},
+      {{"--headless", "--keys", "/nonexistent/keys"}, 2},
+      {{"--headless", "--out", "/proc/self/out", "--until", "1"}, 1},
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : ""));
+    Child toy(KEYTOY_BINARY, c.args, {}, "", {}, {1, 2});
+    int status = -2;
+    ASSERT_TRUE(toy.waitForExit(20000, status));
+    EXPECT_EQ(status, c.status) << "-1: ended by a signal";
   }
 }
 

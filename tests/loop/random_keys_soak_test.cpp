@@ -1,9 +1,11 @@
 // The whole toy on the headless host under random keys for an hour of virtual time
 // (KEYTOY_SOAK_SEED and KEYTOY_SOAK_SECONDS choose another seed and length). A run
 // that ends starts the next one on the rest of the script, until the script is used
-// up. Each run must end only through an exact quit chord, the break end or the end
-// of its script, soon after the first chord that ends it, and the host must keep
-// nothing that grows.
+// up. The script comes in parts that each stay under the cap on a script's events, as
+// a run's --keys must, however long the soak: a part that is used up ends its run, and
+// the next run takes the next part. Each run must end only through an exact quit chord,
+// the break end or the end of its script, soon after the first chord that ends it, and
+// the host must keep nothing that grows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +29,9 @@ constexpr uint64_t kSecondClocks = kTimerHz;
 // or after a pause until the next key that resumes, which at 10 keys a second or more
 // comes well within this.
 constexpr uint64_t kEndWithinClocks = 10 * kSecondClocks;
+// A part of the script: at most 100 lines a second of at most eight events each (a chord
+// of three modifiers), 800000 events, under the cap of a million.
+constexpr uint64_t kPartSeconds = 1000;
 
 uint64_t fromEnvironment(const char* name, uint64_t otherwise) {
   const char* text = std::getenv(name);
@@ -99,27 +104,38 @@ TEST(RandomKeysSoak, EndsOnlyThroughItsEndingsAndKeepsNothingThatGrows) {
   const uint64_t seconds = fromEnvironment("KEYTOY_SOAK_SECONDS", 3600);
   SCOPED_TRACE("KEYTOY_SOAK_SEED=" + std::to_string(seed) +
                " KEYTOY_SOAK_SECONDS=" + std::to_string(seconds));
-  std::vector<ScriptEvent> script;
-  std::string error;
-  std::istringstream text(randomKeyScript(seed, seconds));
-  ASSERT_TRUE(parseKeyScript(text, "random", script, error)) << error;
+  RandomKeyScript source(seed, seconds);
   const uint64_t totalClocks = seconds * kSecondClocks;
 
   int runs = 0, quits = 0, breaks = 0;
+  std::vector<ScriptEvent> part;  // the events of the part in play, timed from the soak's start
+  uint64_t partEndClocks = 0;
   size_t next = 0;  // the first event of the next run's script
   for (uint64_t start = 0; start < totalClocks; ++runs) {
     SCOPED_TRACE("run " + std::to_string(runs) + " from " + std::to_string(start / kTimerHz) +
                  " s");
-    // The next run begins after the instant the last one ended, whose keys it has used.
+    if (start == partEndClocks) {
+      // The parser holds each part to the cap on a script's events.
+      const uint64_t partEndSeconds = start / kSecondClocks + kPartSeconds;
+      std::istringstream text(source.partUntil(partEndSeconds));
+      part.clear();
+      std::string error;
+      ASSERT_TRUE(parseKeyScript(text, "random", part, error)) << error;
+      partEndClocks = std::min(partEndSeconds * kSecondClocks, totalClocks);
+      next = 0;
+    } else {
+      // The next run begins after the instant the last one ended, whose keys it has used.
+      while (next < part.size() && part[next].atClocks <= start) ++next;
+    }
     std::vector<ScriptEvent> rest;
-    while (next < script.size() && runs > 0 && script[next].atClocks <= start) ++next;
-    for (size_t i = next; i < script.size(); ++i) {
-      rest.push_back(script[i]);
+    for (size_t i = next; i < part.size(); ++i) {
+      rest.push_back(part[i]);
       rest.back().atClocks -= start;
     }
     HeadlessOptions options;
     options.clockCentiseconds = static_cast<uint32_t>((seed + start) % 8640000);
-    options.untilClocks = totalClocks - start;
+    options.untilClocks = partEndClocks - start;
+    std::string error;
     std::unique_ptr<HeadlessHost> host = makeHeadlessHost(options, std::move(rest), error);
     ASSERT_TRUE(host) << error;
     ObservingHost observer(*host);

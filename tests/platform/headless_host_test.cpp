@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "services/run_control.h"
@@ -55,6 +57,47 @@ TEST(HeadlessHost, KeepsNothingThatGrowsWithVirtualTime) {
     EXPECT_LE(most.soundEvents, size_t{2 * (kSoundQueueRecords + 2)});
     EXPECT_LE(most.traceBytes, size_t{1} << 17);
     EXPECT_EQ(most.keys, 0u);
+  }
+}
+
+TEST(HeadlessHost, TheEndInstantIsPartOfTheRunForItsSnaps) {
+  // A snap due at the instant --until names is written, whatever wait the program is in
+  // when the run reaches it; one due after it is not.
+  constexpr uint64_t kSecond = kTimerHz;
+  struct Case {
+    const char* what;
+    uint64_t snapClocks, untilClocks, deadlineClocks;
+    bool written;
+  };
+  const Case cases[] = {
+      {"at the end, in a wait for a key", 2 * kSecond, 2 * kSecond, kNoDeadline, true},
+      {"at the end, in a wait that ends there", 2 * kSecond, 2 * kSecond, 2 * kSecond, true},
+      {"at the end, in a wait that would go on", 2 * kSecond, 2 * kSecond, 3 * kSecond, true},
+      {"at the end of a run of no length", 0, 0, kNoDeadline, true},
+      {"before the end", kSecond, 2 * kSecond, kNoDeadline, true},
+      {"after the end", 2 * kSecond + 1, 2 * kSecond, kNoDeadline, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    HeadlessOptions options;
+    options.clockCentiseconds = 0;
+    options.untilClocks = c.untilClocks;
+    options.outDir = dir.file("out");
+    ScriptEvent snap;
+    snap.atClocks = c.snapClocks;
+    snap.kind = ScriptEvent::Kind::Snap;
+    snap.snapName = "shot";
+    std::string error;
+    std::unique_ptr<HeadlessHost> host = makeHeadlessHost(options, {snap}, error);
+    ASSERT_TRUE(host) << error;
+    host->waitUntil(c.deadlineClocks);
+    HostInput input;
+    ASSERT_TRUE(host->nextInput(input));
+    EXPECT_EQ(input.kind, HostInput::Kind::EndRequest);
+    EXPECT_EQ(input.endReason, EndReason::Until);
+    EXPECT_EQ(host->shutDown(0, EndReason::Until), 0);
+    EXPECT_EQ(access(dir.file("out/shot.png").c_str(), F_OK) == 0, c.written);
   }
 }
 

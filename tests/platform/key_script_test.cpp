@@ -134,6 +134,12 @@ TEST(KeyScript, ErrorsNameTheFileAndLine) {
     EXPECT_FALSE(parseKeyScript(in, "k.txt", events, error)) << text;
     EXPECT_EQ(error.rfind("k.txt:", 0), 0u) << error;
   }
+  // The name comes from the command line: escaped, as any outside text is.
+  std::istringstream in("1 press\n");
+  std::vector<ScriptEvent> events;
+  std::string error;
+  EXPECT_FALSE(parseKeyScript(in, "k\x1b[2J\\", events, error));
+  EXPECT_EQ(error.rfind("k\\x1b[2J\\\\:1: ", 0), 0u) << error;
 }
 
 TEST(KeyScript, ASnapNameHoldsAtMost100Characters) {

@@ -1,7 +1,9 @@
 #include "platform/headless/output_files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -65,29 +67,43 @@ TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {
     const char* what;
     std::function<void(const TempDir&)> plant;  // in out/ under the name trace.log
     bool made;
+    const char* says;  // what the refusal says stands there
   };
   const Case cases[] = {
-      {"nothing", [](const TempDir&) {}, true},
+      {"nothing", [](const TempDir&) {}, true, ""},
       {"a stale file, also linked elsewhere",
        [](const TempDir& d) {
          ASSERT_EQ(link(d.file("victim").c_str(), d.file("out/trace.log").c_str()), 0);
        },
-       true},
+       true, ""},
       {"a symbolic link to a file",
        [](const TempDir& d) {
          ASSERT_EQ(symlink("../victim", d.file("out/trace.log").c_str()), 0);
        },
-       false},
+       false, ": it is a symbolic link, which keytoy does not follow"},
       {"a symbolic link to nothing yet",
        [](const TempDir& d) {
          ASSERT_EQ(symlink("../absent", d.file("out/trace.log").c_str()), 0);
        },
-       false},
+       false, ": it is a symbolic link, which keytoy does not follow"},
       {"a folder",
-       [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("out/trace.log").c_str(), 0777), 0); }, false},
+       [](const TempDir& d) { ASSERT_EQ(mkdir(d.file("out/trace.log").c_str(), 0777), 0); }, false,
+       ": Is a directory"},
       {"a named pipe",
-       [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("out/trace.log").c_str(), 0666), 0); },
-       false},
+       [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("out/trace.log").c_str(), 0666), 0); }, false,
+       ": it is a named pipe, which keytoy does not replace"},
+      {"a socket",
+       [](const TempDir& d) {
+         int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::string path = d.file("out/trace.log");
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         path.copy(address.sun_path, path.size());
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       },
+       false, ": it is a socket, which keytoy does not replace"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,7 +124,7 @@ TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {
       close(fd);
       EXPECT_EQ(readFile(dir.file("out/trace.log")), "new\n");
     } else {
-      EXPECT_NE(error.find(dir.file("out/trace.log")), std::string::npos) << error;
+      EXPECT_EQ(error, "cannot write " + dir.file("out/trace.log") + c.says);
       struct stat after{};
       ASSERT_EQ(lstat(dir.file("out/trace.log").c_str(), &after), 0);
       EXPECT_TRUE(wasThere);

@@ -64,6 +64,28 @@ TEST(EndSignals, OnceInstalledTheSignalsStayCaughtUntilTheProcessEnds) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// main catches the signals before the desktop opens, and the host starts the watcher
+// later: a signal in between is kept, and wakes the watcher as soon as it starts.
+TEST(EndSignals, ASignalCaughtBeforeTheWatcherStartsWakesItAtOnce) {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wake = false;
+  EndSignals endSignals;
+  endSignals.catchSignals();
+  raise(SIGTERM);
+  ASSERT_TRUE(endSignals.requested());
+  ASSERT_TRUE(endSignals.startWaking([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    wake = true;
+    woken.notify_all();
+  }));
+  EXPECT_TRUE(endSignals.requested()) << "starting the watcher forgot the signal";
+  std::unique_lock<std::mutex> lock(mutex);
+  EXPECT_TRUE(woken.wait_for(lock, std::chrono::seconds(10), [&] { return wake; }));
+  lock.unlock();
+  endSignals.uninstall();
+}
+
 TEST(EndSignals, ASecondInstallStartsUnmarked) {
   EndSignals endSignals;
   ASSERT_TRUE(endSignals.install([] {}));

@@ -1,32 +1,12 @@
 #include "support/random_key_script.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace keytoy {
 
 namespace {
-
-// splitmix64: small, fast, and the same everywhere, unlike the standard distributions.
-class Random {
- public:
-  explicit Random(uint64_t seed) : state_(seed) {}
-  uint64_t next() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // A whole number from 0 to n - 1.
-  uint64_t below(uint64_t n) { return next() % n; }
-  template <typename T>
-  const T& pick(const std::vector<T>& from) {
-    return from[below(from.size())];
-  }
-
- private:
-  uint64_t state_;
-};
 
 // Every key a script names but Pause and ScrollLock, which are the endings' keys and
 // come only through their own, rarer actions.
@@ -71,52 +51,67 @@ constexpr uint64_t kWeightTotal = 100000;
 
 }  // namespace
 
-std::string randomKeyScript(uint64_t seed, uint64_t lengthSeconds) {
-  Random random(seed);
-  const std::vector<std::string> keys = ordinaryKeys();
-  std::string script = "# random keys, seed " + std::to_string(seed) + "\n";
-  const uint64_t endMicros = lengthSeconds * 1000000;
-  // 10 to 100 events a second: 10 to 100 ms apart.
-  for (uint64_t at = random.below(100000); at < endMicros; at += 10000 + random.below(90001)) {
-    uint64_t roll = random.below(kWeightTotal);
-    std::string action;
-    for (const Action& a : kActions) {
-      if (roll >= a.weight) {
-        roll -= a.weight;
-        continue;
-      }
-      switch (a.kind) {
-        case Action::Chord: {
-          std::string chord;
-          for (const std::string& m : kChordModifiers)
-            if (random.below(2) == 1) chord += m + "+";
-          if (chord.empty()) chord = random.pick(kChordModifiers) + "+";
-          action = "press " + chord + random.pick(keys);
-          break;
-        }
-        case Action::Down:
-          action = "down " + random.pick(keys);
-          break;
-        case Action::Up:
-          action = "up " + random.pick(keys);
-          break;
-        case Action::DownModifier:
-          action = "down " + random.pick(kModifierKeys);
-          break;
-        case Action::UpModifier:
-          action = "up " + random.pick(kModifierKeys);
-          break;
-        case Action::Fixed:
-          action = a.fixed;
-          break;
-      }
-      break;
+RandomKeyScript::RandomKeyScript(uint64_t seed, uint64_t lengthSeconds)
+    : state_(seed), seed_(seed), endMicros_(lengthSeconds * 1000000) {
+  atMicros_ = below(100000);
+}
+
+// splitmix64: small, fast, and the same everywhere, unlike the standard distributions.
+uint64_t RandomKeyScript::next() {
+  uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t RandomKeyScript::below(uint64_t n) {
+  return next() % n;
+}
+
+std::string RandomKeyScript::action() {
+  static const std::vector<std::string> keys = ordinaryKeys();
+  auto pick = [this](const std::vector<std::string>& from) { return from[below(from.size())]; };
+  uint64_t roll = below(kWeightTotal);
+  for (const Action& a : kActions) {
+    if (roll >= a.weight) {
+      roll -= a.weight;
+      continue;
     }
-    if (action.empty()) action = "press " + random.pick(keys);
+    switch (a.kind) {
+      case Action::Chord: {
+        std::string chord;
+        for (const std::string& m : kChordModifiers)
+          if (below(2) == 1) chord += m + "+";
+        if (chord.empty()) chord = pick(kChordModifiers) + "+";
+        return "press " + chord + pick(keys);
+      }
+      case Action::Down:
+        return "down " + pick(keys);
+      case Action::Up:
+        return "up " + pick(keys);
+      case Action::DownModifier:
+        return "down " + pick(kModifierKeys);
+      case Action::UpModifier:
+        return "up " + pick(kModifierKeys);
+      case Action::Fixed:
+        return a.fixed;
+    }
+  }
+  return "press " + pick(keys);
+}
+
+std::string RandomKeyScript::partUntil(uint64_t second) {
+  std::string script;
+  if (!begun_) script = "# random keys, seed " + std::to_string(seed_) + "\n";
+  begun_ = true;
+  const uint64_t partEndMicros = std::min(endMicros_, second * 1000000);
+  // 10 to 100 events a second: 10 to 100 ms apart.
+  for (; atMicros_ < partEndMicros; atMicros_ += 10000 + below(90001)) {
     char time[32];
-    std::snprintf(time, sizeof time, "%llu.%06llu ", static_cast<unsigned long long>(at / 1000000),
-                  static_cast<unsigned long long>(at % 1000000));
-    script += time + action + "\n";
+    std::snprintf(time, sizeof time, "%llu.%06llu ",
+                  static_cast<unsigned long long>(atMicros_ / 1000000),
+                  static_cast<unsigned long long>(atMicros_ % 1000000));
+    script += time + action() + "\n";
   }
   return script;
 }

@@ -1,14 +1,18 @@
 #include "platform/headless/headless_host.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 
 #include "platform/headless/output_files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_recording.h"
+#include "platform/quoted_text.h"
 #include "platform/sound_trace.h"
 #include "platform/standard_input.h"
 #include "platform/time_of_day.h"
@@ -113,7 +117,11 @@ class VirtualTimeHost final : public HeadlessHost {
 
   void waitUntil(uint64_t deadlineClocks) override {
     for (;;) {
-      if (now_ >= untilClocks_ || failed_) return;
+      if (failed_) return;
+      if (now_ >= untilClocks_) {
+        snapAtTheEnd();
+        return;
+      }
       // The program is waiting, so everything it does at this instant is done: take the
       // snaps that are due, and hand over the keys that are due, one instant at a time.
       bool deliveredKeys = false;
@@ -139,6 +147,7 @@ class VirtualTimeHost final : public HeadlessHost {
       uint64_t target = std::min(deadlineClocks, untilClocks_);
       if (next_ < script_.size()) target = std::min(target, script_[next_].atClocks);
       advanceTo(target);
+      if (now_ >= untilClocks_) snapAtTheEnd();
       if (now_ >= deadlineClocks) return;
     }
   }
@@ -172,6 +181,15 @@ class VirtualTimeHost final : public HeadlessHost {
     now_ = clocks;
     writeSoundTrace();
     if (recording_ && !recordingFailed_ && !recording_->reached(now_)) soundFailed();
+  }
+
+  // The run ends at the instant --until names, and that instant belongs to it: the snaps
+  // due then are written, of the picture the program shows as it ends. The keys due then
+  // come too late to be read.
+  void snapAtTheEnd() {
+    for (; next_ < script_.size() && script_[next_].atClocks <= now_ && !failed_; ++next_) {
+      if (script_[next_].kind == ScriptEvent::Kind::Snap) snap(script_[next_].snapName);
+    }
   }
 
   void snap(const std::string& name) {
@@ -253,11 +271,17 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, s
   std::vector<ScriptEvent> script;
   status = 2;
   if (options.keysFile) {
-    std::ifstream in(*options.keysFile);
-    if (!in) {
-      error = "cannot read the key script " + *options.keysFile;
+    const std::string& path = *options.keysFile;
+    auto cannotRead = [&](int cause) {
+      error = "cannot read the key script " + quoted(path) + ": " + std::strerror(cause);
       return nullptr;
-    }
+    };
+    // A folder opens as a file would, and fails only at the first read.
+    struct stat file{};
+    if (stat(path.c_str(), &file) == 0 && S_ISDIR(file.st_mode)) return cannotRead(EISDIR);
+    errno = 0;
+    std::ifstream in(path);
+    if (!in) return cannotRead(errno != 0 ? errno : ENOENT);
     if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
   }
   auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), !options.keysFile);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/key_events.h"
+#include "platform/quoted_text.h"
 #include "platform/scan_codes.h"
 
 namespace keytoy {
@@ -89,31 +90,10 @@ std::vector<std::string> splitOn(const std::string& text, char separator) {
   return parts;
 }
 
-// Quotes script text for a message: at most 40 characters between the quotes, then an
-// ellipsis if the text goes on, so that a message stays one short line however long the
-// text is. Every byte that is not printable ASCII is written as \xHH, and a backslash as
-// \\, so that control characters in a script never reach the terminal and an escape in a
-// message always stands for one byte.
-std::string quoted(const std::string& text) {
-  constexpr size_t kShown = 40;
-  const char* digits = "0123456789abcdef";
-  std::string shown;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    std::string form(1, c);
-    if (c == '\\')
-      form = "\\\\";
-    else if (byte < 0x20 || byte > 0x7e)
-      form = {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
-    if (shown.size() + form.size() > kShown) return "'" + shown + "...'";
-    shown += form;
-  }
-  return "'" + shown + "'";
-}
-
 // Every complaint about a line reads "FILE:LINE: what is wrong".
+// The file's name comes from the command line, escaped as any outside text is.
 std::string lineError(const std::string& fileName, uint64_t number, const std::string& what) {
-  return fileName + ":" + std::to_string(number) + ": " + what;
+  return escaped(fileName) + ":" + std::to_string(number) + ": " + what;
 }
 
 enum class LineRead { Line, TooLong, End };
@@ -269,7 +249,7 @@ bool parseKeyScript(std::istream& in, const std::string& fileName, std::vector<S
   for (;;) {
     LineRead read = readLine(in, text);
     if (in.bad()) {
-      error = fileName + ": cannot be read";
+      error = escaped(fileName) + ": cannot be read";
       return false;
     }
     if (read == LineRead::End) return true;

@@ -16,6 +16,15 @@ namespace {
 // Lines reach the file in pieces of about this many bytes.
 constexpr size_t kLinePieceBytes = 1 << 16;
 
+// What a file that is neither a regular file, a folder nor a symbolic link is.
+const char* whatStandsThere(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  return "not a regular file";
+}
+
 }  // namespace
 
 OutputFolder::~OutputFolder() {
@@ -49,8 +58,13 @@ int OutputFolder::create(const std::string& name, std::string& error) {
           "cannot write " + pathOf(name) + ": it is a symbolic link, which keytoy does not follow";
       return -1;
     }
+    if (S_ISDIR(status.st_mode)) {
+      error = cannotWrite(name, EISDIR);
+      return -1;
+    }
     if (!S_ISREG(status.st_mode)) {
-      error = cannotWrite(name, S_ISDIR(status.st_mode) ? EISDIR : EEXIST);
+      error = "cannot write " + pathOf(name) + ": it is " + whatStandsThere(status.st_mode) +
+              ", which keytoy does not replace";
       return -1;
     }
     if (unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) {

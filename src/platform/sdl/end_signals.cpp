@@ -40,9 +40,27 @@ void closeBoth(int fds[2]) {
 
 }  // namespace
 
+void EndSignals::catchSignals() {
+  static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+  signalled.store(false);
+  struct sigaction action{};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  // Restarting keeps the program's own blocking calls from failing with EINTR.
+  action.sa_flags = SA_RESTART;
+  for (int i = 0; i < 3; ++i)
+    sigaction(kEndSignals[i], &action, caught ? nullptr : &originalActions[i]);
+  caught = true;
+}
+
 bool EndSignals::install(std::function<void()> wake) {
   stopWaking();
-  static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+  catchSignals();
+  return startWaking(std::move(wake));
+}
+
+bool EndSignals::startWaking(std::function<void()> wake) {
+  stopWaking();
   int signalPipe[2];
   int stopPipe[2];
   if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -50,7 +68,6 @@ bool EndSignals::install(std::function<void()> wake) {
     closeBoth(signalPipe);
     return false;
   }
-  signalled.store(false);
   signalReadFd = signalPipe[0];
   signalWriteFd.store(signalPipe[1]);
   stopReadFd_ = stopPipe[0];
@@ -64,15 +81,12 @@ bool EndSignals::install(std::function<void()> wake) {
     closeBoth(stopPipe);
     return false;
   }
-  struct sigaction action{};
-  action.sa_handler = onEndSignal;
-  sigemptyset(&action.sa_mask);
-  // Restarting keeps the program's own blocking calls from failing with EINTR.
-  action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i)
-    sigaction(kEndSignals[i], &action, caught ? nullptr : &originalActions[i]);
-  caught = true;
   waking_ = true;
+  // A signal that came before there was a pipe to write to wakes the watcher now.
+  if (signalled.load()) {
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(signalPipe[1], &byte, 1);
+  }
   return true;
 }
 

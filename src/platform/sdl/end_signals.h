@@ -20,11 +20,18 @@ class EndSignals {
   EndSignals& operator=(const EndSignals&) = delete;
   ~EndSignals() { stopWaking(); }
 
-  // Takes over the three signals. They stay caught until uninstall(), or else until
-  // the process ends: a second signal that comes while the toy shuts down after the
-  // first (a desktop session that ends sends SIGHUP, then SIGTERM) must not end the
-  // process with another status than the toy's own. At most one EndSignals wakes at a
+  // Takes over the three signals, unmarked; from then on each one is marked. They stay
+  // caught until uninstall(), or else until the process ends: a second signal that
+  // comes while the toy shuts down after the first (a desktop session that ends sends
+  // SIGHUP, then SIGTERM) must not end the process with another status than the toy's
+  // own. It takes no time, so that a signal that comes while the toy starts is the
+  // toy's from its first moment.
+  void catchSignals();
+  // Starts the watcher, which calls wake for each signal from now on, and at once for
+  // one that came since the signals were caught. At most one EndSignals wakes at a
   // time. False when the pipe or the thread cannot be made.
+  bool startWaking(std::function<void()> wake);
+  // catchSignals(), then startWaking().
   bool install(std::function<void()> wake);
   // Stops the watcher; the signals stay caught, and are only marked from then on.
   void stopWaking();

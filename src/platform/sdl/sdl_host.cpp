@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "platform/device_sound.h"
+#include "platform/file_writes.h"
+#include "platform/quoted_text.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/desktop_name.h"
 #include "platform/sdl/end_signals.h"
+#include "platform/sdl/held_stderr.h"
 #include "platform/sdl/input_lock.h"
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
@@ -25,6 +28,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
+#include "platform/sdl/x_refusal.h"
 #include "platform/standard_input.h"
 
 namespace keytoy {
@@ -49,9 +53,12 @@ constexpr uint64_t kPlacementLimitClocks = kTimerHz / 2;
 
 class DesktopHost final : public Host {
  public:
-  explicit DesktopHost(const DesktopOptions& options)
+  DesktopHost(const DesktopOptions& options, std::unique_ptr<EndSignals> caughtEndSignals)
       : options_(options),
         clock_(options.clockCentiseconds),
+        endSignalsCaughtEarly_(caughtEndSignals != nullptr),
+        endSignals_(caughtEndSignals ? std::move(caughtEndSignals)
+                                     : std::make_unique<EndSignals>()),
         audioDevices_(
             [this](uint64_t steadyNanoseconds) { return clock_.clocksAtSteady(steadyNanoseconds); },
             [this] {
@@ -111,7 +118,8 @@ class DesktopHost final : public Host {
   DesktopOptions options_;
   DesktopClock clock_;
   SingleInstance instance_;
-  EndSignals endSignals_;
+  bool endSignalsCaughtEarly_;
+  std::unique_ptr<EndSignals> endSignals_;
   SdlVideo video_;
   MonitorCovers covers_;
   // When the covers are to be made without word of where the toy's window is; kNoDeadline
@@ -156,6 +164,19 @@ uint8_t sdlLocksBefore(const SDL_KeyboardEvent& key) {
   return locks;
 }
 
+// "cannot open a display: WHY", or, where the X server that DISPLAY names answered and
+// refused, that it refused and why; the X library's own line on it is then left out.
+std::string cannotOpenADisplay(const std::string& why, HeldStderr& librariesSaid) {
+  std::string said = librariesSaid.take();
+  std::string refusal = xServerRefusal();
+  if (!refusal.empty())
+    return "cannot open a display: the X server at " + quoted(SDL_getenv("DISPLAY")) +
+           " refused the connection: " + quoted(refusal, 80);
+  int ignored = 0;
+  writeWhole(STDERR_FILENO, said.data(), said.size(), ignored);
+  return "cannot open a display: " + why;
+}
+
 // The host whose sound a lost display connection silences; there is one at a time.
 DesktopHost* liveHost = nullptr;
 
@@ -180,8 +201,11 @@ bool DesktopHost::open(std::string& error) {
     error = "cannot open a display: " + noDriver;
     return false;
   }
+  // What the libraries say while the display opens waits until it is open, so that a
+  // server's refusal can be told in the toy's one line instead of a line of its own.
+  HeldStderr librariesSaid;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a display: ") + SDL_GetError();
+    error = cannotOpenADisplay(SDL_GetError(), librariesSaid);
     return false;
   }
   sdlUp_ = true;
@@ -190,9 +214,11 @@ bool DesktopHost::open(std::string& error) {
   const char* driver = SDL_GetCurrentVideoDriver();
   std::string driverName = driver ? driver : "";
   if ((driverName == "offscreen" || driverName == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
-    error = "cannot open a display: none found (DISPLAY and WAYLAND_DISPLAY reach no server)";
+    error = cannotOpenADisplay("none found (DISPLAY and WAYLAND_DISPLAY reach no server)",
+                               librariesSaid);
     return false;
   }
+  librariesSaid.letThrough();
   // Only a window someone can see keeps keys from another copy of the toy.
   bool visible = driverName != "offscreen" && driverName != "dummy";
   firstExposurePending_ = driverName == "x11";
@@ -202,11 +228,16 @@ bool DesktopHost::open(std::string& error) {
   }
   wakeEventType_ = SDL_RegisterEvents(1);
   uint32_t wakeType = wakeEventType_;
-  endSignals_.install([wakeType] {
-    SDL_Event wake{};
-    wake.type = wakeType;
-    SDL_PushEvent(&wake);
-  });
+  auto wake = [wakeType] {
+    SDL_Event event{};
+    event.type = wakeType;
+    SDL_PushEvent(&event);
+  };
+  if (endSignalsCaughtEarly_) {
+    endSignals_->startWaking(wake);
+  } else {
+    endSignals_->install(wake);
+  }
   // From the moment the window can be seen, the end of the session ends the toy as the
   // quit key does: the window is shown before the rest of the display is set up.
   liveHost = this;
@@ -270,7 +301,7 @@ void DesktopHost::release() {
     onDisplayConnectionLost(nullptr);
     liveHost = nullptr;
   }
-  endSignals_.stopWaking();
+  endSignals_->stopWaking();
   sound_.close();
   covers_.close();
   video_.close();
@@ -310,7 +341,7 @@ int DesktopHost::shutDown(int status, EndReason /*reason*/) {
 }
 
 bool DesktopHost::nextInput(HostInput& input) {
-  if (endSignals_.requested()) requestEnd(EndReason::Signal);
+  if (endSignals_->requested()) requestEnd(EndReason::Signal);
   if (keyQueue_.empty() && !endReason_ && realClocks() - lastPumpClocks_ >= kPumpIntervalClocks)
     pumpEvents();
   if (!keyQueue_.empty()) {
@@ -352,7 +383,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
   lockLights_.see(event);
   if (event.type == wakeEventType_) {
-    if (!endSignals_.requested()) return false;
+    if (!endSignals_->requested()) return false;
     requestEnd(EndReason::Signal);
     return true;
   }
@@ -445,7 +476,7 @@ void DesktopHost::wait(uint64_t deadline) {
     sound_.look();
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
-    if (endSignals_.requested()) requestEnd(EndReason::Signal);
+    if (endSignals_->requested()) requestEnd(EndReason::Signal);
     if (news || endReason_) {
       sound_.catchUp();
       return;
@@ -481,8 +512,9 @@ void DesktopHost::wait(uint64_t deadline) {
 
 }  // namespace
 
-std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error) {
-  auto host = std::make_unique<DesktopHost>(options);
+std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error,
+                                      std::unique_ptr<EndSignals> caughtEndSignals) {
+  auto host = std::make_unique<DesktopHost>(options, std::move(caughtEndSignals));
   if (!host->open(error)) return nullptr;
   return host;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/sdl/end_signals.h"
 
 namespace keytoy {
 
@@ -16,7 +17,11 @@ struct DesktopOptions {
   int volumePercent = kFullVolumePercent;     // the speaker's level, 0..100
 };
 
-// Null with error set to one line when no display can be opened.
-std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error);
+// Null with error set to one line when no display can be opened. The host owns the end
+// signals (SIGTERM, SIGINT, SIGHUP) for its life: given ones already caught, as main
+// catches them before anything else, a signal that came since ends the run at its
+// start; without, the host catches them itself as it opens.
+std::unique_ptr<Host> makeDesktopHost(const DesktopOptions& options, std::string& error,
+                                      std::unique_ptr<EndSignals> caughtEndSignals = nullptr);
 
 }  // namespace keytoy

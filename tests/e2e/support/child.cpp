@@ -14,7 +14,7 @@ namespace keytoy {
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
              const std::vector<std::string>& environment, const std::string& stderrPath,
-             const std::vector<int>& closed) {
+             const std::vector<int>& closed, const std::vector<int>& broken) {
   pid_ = fork();
   if (pid_ != 0) return;
   int null = open("/dev/null", O_RDWR);
@@ -24,6 +24,13 @@ Child::Child(const std::string& program, const std::vector<std::string>& args,
       stderrPath.empty() ? null : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(err, STDERR_FILENO);
   for (int fd : closed) close(fd);
+  for (int fd : broken) {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(127);
+    close(ends[0]);
+    dup2(ends[1], fd);
+    close(ends[1]);
+  }
   for (const std::string& assignment : environment) {
     if (assignment.find('=') == std::string::npos) {
       unsetenv(assignment.c_str());

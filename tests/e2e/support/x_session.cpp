@@ -167,9 +167,10 @@ std::vector<std::string> XSession::environment(const std::vector<std::string>& m
 std::unique_ptr<Child> XSession::startToy(const std::vector<std::string>& args,
                                           const std::string& stderrPath,
                                           const std::vector<std::string>& moreEnvironment,
-                                          const std::vector<int>& closedDescriptors) {
+                                          const std::vector<int>& closedDescriptors,
+                                          const std::vector<int>& brokenDescriptors) {
   auto toy = std::make_unique<Child>(KEYTOY_BINARY, args, environment(moreEnvironment), stderrPath,
-                                     closedDescriptors);
+                                     closedDescriptors, brokenDescriptors);
   shell("DISPLAY=" + display_ +
         " timeout 10 xdotool search --sync --onlyvisible --name '^keytoy$'" + " >/dev/null 2>&1");
   return toy;
@@ -331,10 +332,12 @@ void XSessionTest::SetUp() {
 std::unique_ptr<Child> XSessionTest::startToy(const std::vector<std::string>& args,
                                               const std::string& audioDriver,
                                               std::vector<std::string> moreEnvironment,
-                                              const std::vector<int>& closedDescriptors) {
+                                              const std::vector<int>& closedDescriptors,
+                                              const std::vector<int>& brokenDescriptors) {
   moreEnvironment.push_back(audioDriver.empty() ? "SDL_AUDIODRIVER"
                                                 : "SDL_AUDIODRIVER=" + audioDriver);
-  return session_->startToy(args, dir_.file("stderr"), moreEnvironment, closedDescriptors);
+  return session_->startToy(args, dir_.file("stderr"), moreEnvironment, closedDescriptors,
+                            brokenDescriptors);
 }
 
 std::string XSessionTest::toyStderr() const {

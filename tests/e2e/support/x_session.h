@@ -50,7 +50,8 @@ class XSession {
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
                                   const std::string& stderrPath,
                                   const std::vector<std::string>& moreEnvironment = {},
-                                  const std::vector<int>& closedDescriptors = {});
+                                  const std::vector<int>& closedDescriptors = {},
+                                  const std::vector<int>& brokenDescriptors = {});
   // The shown window called keytoy; 0 when there is none.
   unsigned long toyWindow();
   // Every shown window called keytoy (the toy's and its covers), with where it is.
@@ -165,11 +166,12 @@ class XSessionTest : public ::testing::Test {
   void SetUp() override;
   // Starts the toy with the given audio driver (none: SDL tries every driver it has) and
   // waits until its window is shown; its stderr is kept for toyStderr(). The environment
-  // and the closed descriptors are as XSession::startToy takes them.
+  // and the closed and broken descriptors are as Child takes them.
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
                                   const std::string& audioDriver = "dummy",
                                   std::vector<std::string> moreEnvironment = {},
-                                  const std::vector<int>& closedDescriptors = {});
+                                  const std::vector<int>& closedDescriptors = {},
+                                  const std::vector<int>& brokenDescriptors = {});
   std::string toyStderr() const;
   // Presses the lock keys whose lights are on, as an adult does before the quit key.
   void turnLightsOff();
