@@ -67,6 +67,9 @@ mkdir -p "$results"
 start_session() {
   session=$(mktemp -d "$work/session.XXXXXX")
   mkdir -m 700 "$session/runtime"
+  # Made before Xvfb starts, so that the wait below never looks for a file the background
+  # start has not opened yet.
+  : >"$session/display"
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$session/display" \
     2>"$session/xvfb.log" &
   xvfb_pid=$!
