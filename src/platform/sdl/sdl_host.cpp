@@ -20,6 +20,7 @@
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
 #include "platform/sdl/quiet_libraries.h"
+#include "platform/sdl/readable_watch.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
@@ -32,8 +33,8 @@ namespace keytoy {
 
 namespace {
 
-// Standard input that is not the console cannot wake an SDL wait, so waits look at it
-// this often.
+// Standard input that is not the console wakes a wait through its watcher; should the
+// watcher's thread not start, waits look at it this often instead.
 constexpr int32_t kInputLookMilliseconds = 10;
 // The keyboard is looked at no more often than this outside waits: enough for any
 // typist, and the program's many step boundaries do not each cost a trip to the server.
@@ -169,11 +170,12 @@ class DesktopHost final : public Host {
   bool soundStalled_ = false;
   InputLock inputLock_;
   LockLights lockLights_;
-  uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
+  uint32_t wakeEventType_ = 0;  // pushed by the signal and input watchers to end a wait
   // An X server draws nothing of a new window until it has first exposed it; SDL's
   // Wayland window is configured, ready to show a picture, when it is made.
   bool firstExposurePending_ = false;
   StandardInput input_;
+  ReadableWatch inputWatch_;
   KeyPositionTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
   std::vector<KeyEvent> translated_;
@@ -246,11 +248,13 @@ bool DesktopHost::open(std::string& error) {
   }
   wakeEventType_ = SDL_RegisterEvents(1);
   uint32_t wakeType = wakeEventType_;
-  endSignals_.install([wakeType] {
+  auto pushWake = [wakeType] {
     SDL_Event wake{};
     wake.type = wakeType;
     SDL_PushEvent(&wake);
-  });
+  };
+  endSignals_.install(pushWake);
+  if (!input_.isConsole()) inputWatch_.start(STDIN_FILENO, pushWake);
   // From the moment the window can be seen, the end of the session ends the toy as the
   // quit key does: the window is shown before the rest of the display is set up.
   liveHost = this;
@@ -316,6 +320,7 @@ void DesktopHost::release() {
     liveHost = nullptr;
   }
   endSignals_.stopWaking();
+  inputWatch_.stop();
   closeSoundDevice();
   covers_.close();
   video_.close();
@@ -599,7 +604,13 @@ void DesktopHost::wait(uint64_t deadline) {
     auto shorten = [&timeoutMs](int32_t limitMs) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
-    if (!input_.isConsole()) shorten(kInputLookMilliseconds);
+    if (input_.awaitingBytes()) {
+      if (inputWatch_.watching()) {
+        inputWatch_.arm();
+      } else {
+        shorten(kInputLookMilliseconds);
+      }
+    }
     for (uint64_t wakeAt : {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(),
                             soundRestClocks(), coverDueClocks_}) {
       if (wakeAt != kNoDeadline)

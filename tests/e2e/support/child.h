@@ -13,10 +13,11 @@ class Child {
  public:
   // The environment entries are added to the test's own; an entry without '=' removes
   // the variable of that name. The descriptors in closed (0, 1 or 2) start closed in the
-  // program, as a launcher that closed them would leave them.
+  // program, as a launcher that closed them would leave them. Standard input is
+  // /dev/null, or the file at stdinPath.
   Child(const std::string& program, const std::vector<std::string>& args,
         const std::vector<std::string>& environment = {}, const std::string& stderrPath = "",
-        const std::vector<int>& closed = {});
+        const std::vector<int>& closed = {}, const std::string& stdinPath = "");
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
