@@ -19,11 +19,20 @@
 namespace keytoy {
 namespace {
 
-// An X server of the test's own, on a display number it picks itself; empty when
-// Xvfb is not installed or does not start.
+// An X server of the test's own, on a display number it picks itself. Two servers that
+// start side by side may pick the same number, and the one that loses ends, so a server
+// that ends before it names its display is started again.
 class OwnXServer {
  public:
   OwnXServer() {
+    constexpr int kAttempts = 5;
+    for (int attempt = 0; attempt < kAttempts && display_.empty(); ++attempt) start();
+  }
+  ~OwnXServer() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  void start() {
     int numberPipe[2];
     if (pipe(numberPipe) != 0) return;
     pid_ = fork();
@@ -39,19 +48,24 @@ class OwnXServer {
       _exit(127);
     }
     close(numberPipe[1]);
-    char text[16] = {};
-    ssize_t count = pid_ > 0 ? read(numberPipe[0], text, sizeof text - 1) : -1;
+    // The number comes as one line; the pipe ends early only when the server does.
+    std::string number;
+    char byte = 0;
+    while (pid_ > 0 && read(numberPipe[0], &byte, 1) == 1 && byte != '\n') number += byte;
     close(numberPipe[0]);
-    if (count > 1) display_ = ":" + std::string(text, static_cast<size_t>(count - 1));
+    if (byte == '\n' && !number.empty()) {
+      display_ = ":" + number;
+    } else {
+      stop();
+    }
   }
-  ~OwnXServer() {
+  void stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
-  const std::string& display() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -61,8 +75,9 @@ class OwnXServer {
 // event queued during the next wait, which sent the next message, and the toy and the
 // server kept each other busy. Once attached, none of those messages reaches the queue.
 TEST(LockLights, SdlsWakeUpMessagesNeverReachTheQueue) {
+  if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed";
   OwnXServer server;
-  if (server.display().empty()) GTEST_SKIP() << "Xvfb is not installed or did not start";
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
