@@ -20,6 +20,11 @@ large_screen=${KEYTOY_BENCH_LARGE_SCREEN:-7680x4320}
 # The star scene comes first at this clock: its picture stands still while its tune
 # plays, and the scenes after it come in a known order.
 clock=12:00:41.00
+# A child's fresh starts begin with any scene: at these clocks the boxes, triangle, red
+# face, four balls, zig-zag, blinking face, sliding box, growing discs and star scenes
+# come first, and the mash runs take them in turn.
+mash_clocks=(12:00:00.07 12:00:00.28 12:00:00.00 12:00:00.49 12:00:00.70 12:00:00.91
+  12:00:00.63 12:00:01.26 12:00:00.35)
 
 say() { echo "bench: $*" >&2; }
 
@@ -67,6 +72,9 @@ mkdir -p "$results"
 start_session() {
   session=$(mktemp -d "$work/session.XXXXXX")
   mkdir -m 700 "$session/runtime"
+  # Made before Xvfb starts, so that the wait below never looks for a file the background
+  # start has not opened yet.
+  : >"$session/display"
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$session/display" \
     2>"$session/xvfb.log" &
   xvfb_pid=$!
@@ -113,12 +121,16 @@ measure() {
       mode=memory
       size=$large_screen
       ;;
+    mash)
+      mode=mash
+      ;;
   esac
   say "$name, $condition, run $run of $runs"
   start_session "$size" || return 0
   env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$session/runtime" "${sound[@]}" \
     timeout 240 "$probe" session --mode "$mode" --out "$results/$name-$condition-$run.txt" \
-    --stderr "$session/program.err" --pid-file "$session/program.pid" "$@" ||
+    --stderr "$session/program.err" --pid-file "$session/program.pid" \
+    --server-pid "$xvfb_pid" --seed "$run" "$@" ||
     say "$name, $condition, run $run failed: $(tail -n 3 "$session/program.err")"
   stop_session
 }
@@ -140,6 +152,9 @@ for run in $(seq "$runs"); do
   measure floor nosound "$run" -- "$floor"
   measure keytoy large "$run" -- "$keytoy" --clock "$clock"
   measure floor large "$run" -- "$floor"
+  # A child at the keys from the first scene on, in a fresh start of each.
+  measure keytoy mash "$run" -- "$keytoy" --clock "${mash_clocks[$(((run - 1) % 9))]}"
+  measure floor mash "$run" -- "$floor"
 done
 
 # Headless speed: a key every 7 s, so that every scene plays to its end, as in a long

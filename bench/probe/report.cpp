@@ -277,8 +277,11 @@ int printReport(const std::vector<std::string>& args) {
   add("key -> changed pixel, median, ms", latencyMedian, "-", noTarget);
   add("key -> changed pixel, p90, ms", latencyP90, "<= floor p90 + 2", withinFloorP90);
   add("  the first press, ms", firstPress, "<= floor p90 + 2", withinFloorP90);
-  add("CPU mashing 20 keys/s, %", session("sound", "mash_cpu_percent"), "<= 0.5x floor",
-      atMostTimesFloor(0.5));
+  add("CPU mashing 20 keys/s from the start, %", session("mash", "mash_cpu_percent"), "<= floor",
+      atMostTimesFloor(1.0));
+  add("  the X server's CPU meanwhile, %", session("mash", "mash_server_cpu_percent"), "<= floor",
+      atMostTimesFloor(1.0));
+  add("  wake-ups/s meanwhile", session("mash", "mash_wakeups_per_s"), "-", noTarget);
 
   for (const char* kind : {"out", "noout"}) {
     bool out = std::string(kind) == "out";

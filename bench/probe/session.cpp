@@ -1,7 +1,8 @@
 // One run of a program under test on the benchmark's X server, measured as a person
 // would notice it: how long until its first picture stands still, how much CPU it takes
-// while its tune plays and while keys are mashed, how often it wakes when nothing
-// happens, how long a key takes to change the screen, and how much memory it holds.
+// while its tune plays and while a child mashes keys (the X server's as well), how often
+// it wakes when nothing happens, how long a key takes to change the screen, and how much
+// memory it holds.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,16 @@ void sleepSeconds(double seconds) {
 }
 
 // ---- The program under test and its counters in /proc ---------------------------------
+
+// The CPU time of any process of this user, child or not, from the kernel's own clock for
+// it: the X server's share of the drawing is measured so. Negative when it cannot be read.
+double processCpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec now{};
+  if (pid <= 0 || clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
+    return -1;
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 class Program {
  public:
@@ -340,7 +352,9 @@ class Screen {
 // ---- The run -----------------------------------------------------------------------------
 
 struct Options {
-  std::string mode = "full";  // full, startup (the first picture and memory), memory
+  // full, startup (the first picture and memory), memory, mash (a child at the keys from
+  // the start)
+  std::string mode = "full";
   std::string outPath;
   std::string stderrPath = "/dev/null";
   std::string tracePath;  // a headless trace of the same run, for when keys are read
@@ -351,8 +365,10 @@ struct Options {
   double tuneSeconds = 5.0;
   double idleStartSeconds = 12.0;
   double idleSeconds = 5.0;
-  double mashSeconds = 10.0;
+  double mashSeconds = 8.0;
   double mashRateHz = 20.0;
+  unsigned mashSeed = 1;
+  pid_t serverPid = -1;  // the X server, whose CPU a mash measures too
   double pressTimeoutSeconds = 1.5;
   std::vector<std::string> program;
 };
@@ -391,6 +407,10 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
       options.idleStartSeconds = number;
     } else if (arg == "--mash-seconds" && value(number)) {
       options.mashSeconds = number;
+    } else if (arg == "--seed" && value(number)) {
+      options.mashSeed = static_cast<unsigned>(number);
+    } else if (arg == "--server-pid" && value(number)) {
+      options.serverPid = static_cast<pid_t>(number);
     } else {
       error = "unknown option " + arg;
       return false;
@@ -417,6 +437,11 @@ class Run {
       idleFor(4.0);
       return finish();
     }
+    if (options_.mode == "mash") {
+      if (!waitForFirstDrawing(before)) return fail("nothing was ever drawn");
+      mash();
+      return finish();
+    }
     Clock::time_point shown;
     if (!waitForSettledPicture(before, shown)) return fail("the first picture never settled");
     record("startup_ms", 1000.0 * secondsBetween(program_.startedAt(), shown));
@@ -424,7 +449,6 @@ class Run {
       measureCpu("tune_cpu_percent", Clock::now(), after(shown, options_.tuneSeconds));
       measureWakeUps(after(shown, options_.idleStartSeconds));
       measureLatency();
-      mash();
     }
     return finish();
   }
@@ -485,6 +509,19 @@ class Run {
         changed = true;
         screen_.swap();
       }
+    }
+    return false;
+  }
+
+  // Waits until the program's first drawing changes the screen: the first scene plays
+  // from the start, and a child does not wait for it to end.
+  bool waitForFirstDrawing(const std::vector<char>& before) {
+    Clock::time_point deadline = after(program_.startedAt(), 20.0);
+    while (Clock::now() < deadline && program_.running()) {
+      Clock::time_point drawnAt, grabbedAt;
+      if (!screen_.waitForDamage(deadline, drawnAt)) continue;
+      if (!screen_.newest().grab(grabbedAt)) return false;
+      if (!screen_.newest().sameAs(before)) return true;
     }
     return false;
   }
@@ -584,15 +621,20 @@ class Run {
     record("presses_empty_pass", emptyPasses);
   }
 
-  // A child at the keyboard: a different key 20 times a second, each held 20 ms.
+  // A child at the keyboard from the first picture on: a random letter 20 times a second,
+  // each held 20 ms. Most come while a scene draws or pauses, and the toy throws them
+  // away; what that costs, and what the drawing costs the X server, is the figure.
   void mash() {
-    constexpr KeySym kKeys[] = {XK_a, XK_s, XK_d, XK_f, XK_j, XK_k, XK_l, XK_space};
     constexpr double kHoldSeconds = 0.02;
+    std::mt19937 random(options_.mashSeed);
+    std::uniform_int_distribution<int> letter(0, 25);
     double cpuBefore = program_.cpuSeconds();
+    double serverBefore = processCpuSeconds(options_.serverPid);
+    long switchesBefore = program_.contextSwitches();
     Clock::time_point start = Clock::now();
     int count = static_cast<int>(options_.mashSeconds * options_.mashRateHz);
     for (int i = 0; i < count; ++i) {
-      KeySym symbol = kKeys[static_cast<size_t>(i) % (sizeof kKeys / sizeof kKeys[0])];
+      KeySym symbol = XK_a + static_cast<KeySym>(letter(random));
       std::this_thread::sleep_until(after(start, i / options_.mashRateHz));
       screen_.key(symbol, true);
       sleepSeconds(kHoldSeconds);
@@ -600,8 +642,13 @@ class Run {
       program_.noteThreads();
     }
     std::this_thread::sleep_until(after(start, options_.mashSeconds));
-    record("mash_cpu_percent",
-           100.0 * (program_.cpuSeconds() - cpuBefore) / secondsBetween(start, Clock::now()));
+    double wall = secondsBetween(start, Clock::now());
+    record("mash_cpu_percent", 100.0 * (program_.cpuSeconds() - cpuBefore) / wall);
+    double serverAfter = processCpuSeconds(options_.serverPid);
+    if (serverBefore >= 0 && serverAfter >= 0)
+      record("mash_server_cpu_percent", 100.0 * (serverAfter - serverBefore) / wall);
+    record("mash_wakeups_per_s",
+           static_cast<double>(program_.contextSwitches() - switchesBefore) / wall);
   }
 
   // The peak memory and thread count, then the adult's quit key.

@@ -28,6 +28,9 @@ class StandardInput {
   // reads. With a time, waits up to that many milliseconds of real time for one to
   // arrive.
   bool takeNews(int waitMilliseconds = 0);
+  // True when nothing has arrived that a wait has not been told of: only then must a
+  // wait wake for the descriptor. False for the console.
+  bool awaitingBytes() const { return !console_ && !told_ && !ended_ && next_ >= size_; }
 
  private:
   // Reads what has arrived, waiting up to the given real time for something; false when

@@ -3,6 +3,7 @@
 // escapes do not get out, and that an adult's do (the quit key, in both modes, in
 // desktop_window_test.cpp).
 #include <dirent.h>
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,43 @@ TEST_F(DesktopLock, KeysAdvanceTheScenesButNotDuringAPause) {
   session_->keys("c");
   EXPECT_TRUE(session_->waitForScreen(flashing, 3000, last)) << "c did not advance the scene";
   EXPECT_TRUE(toy->running());
+}
+
+// Started with standard input from a pipe, the toy takes its bytes as key presses: the
+// byte ends a key wait that has no deadline, and the pipe's end ends the toy. In a window
+// and without a sound device nothing else wakes that wait: no lock to check, no device
+// to rest.
+TEST_F(DesktopLock, BytesOfARedirectedStandardInputAreKeysAndItsEndEndsTheToy) {
+  std::string pipePath = dir_.file("keys");
+  ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+  // Read and write, so that neither this open nor the toy's waits for the other side;
+  // kept from the toy, whose own copy would keep the pipe from ever ending.
+  int keys = open(pipePath.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(keys, 0);
+  Child toy(KEYTOY_BINARY, {"--window", "--clock", "12:00:01.00"},
+            session_->environment({"SDL_AUDIODRIVER=keytoy-none"}), dir_.file("stderr"), {}, {},
+            pipePath);
+  std::vector<WindowArea> areas;
+  ASSERT_TRUE(eventually([&] { return (areas = session_->toyWindowAreas()).size() == 1; }, 5000))
+      << toyStderr();
+  const OutputArea window{areas[0].x, areas[0].y, areas[0].widthPixels, areas[0].heightPixels};
+  auto showsBoxInWindow = [&](uint32_t boxRgb, uint32_t backgroundRgb) {
+    RgbImage last;
+    return session_->waitForScreen(
+        [&](const RgbImage& s) {
+          return keytoy::pictureSample(s, window, 160, 100) == boxRgb &&
+                 keytoy::pictureSample(s, window, 10, 10) == backgroundRgb;
+        },
+        5000, last);
+  };
+  ASSERT_TRUE(showsBoxInWindow(kCyan, kRed)) << toyStderr();
+  sleepMs(700);  // the scene's first pause is over: it waits for a key, as long as it takes
+  ASSERT_EQ(write(keys, "a", 1), 1);
+  EXPECT_TRUE(showsBoxInWindow(kRed, kBlack)) << "the byte did not advance the scene";
+  close(keys);
+  int status = -1;
+  EXPECT_TRUE(toy.waitForExit(10000, status)) << "the end of the input did not end the toy";
+  EXPECT_EQ(status, 0) << toyStderr();
 }
 
 // The escapes children find, each pressed at the full-screen toy.

@@ -75,6 +75,30 @@ TEST(StandardInput, TellsAWaitOnceAboutEachArrival) {
   EXPECT_FALSE(input.takeNews());
 }
 
+// A wait needs the descriptor to wake it only while nothing is waiting that it has not
+// been told of: a byte told of and not yet read must not wake every later wait.
+TEST(StandardInput, AWaitsForBytesOnlyWhenNothingUntoldIsThere) {
+  Pipe pipe;
+  StandardInput input(pipe.readEnd());
+  EXPECT_FALSE(input.takeNews());
+  EXPECT_TRUE(input.awaitingBytes());
+  pipe.write("xy");
+  EXPECT_TRUE(input.takeNews());
+  EXPECT_FALSE(input.awaitingBytes());  // told of x, which the program has not read
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('x'));
+  EXPECT_FALSE(input.awaitingBytes());  // y is there, untold
+  EXPECT_EQ(input.readByte(), static_cast<InputByte>('y'));
+  EXPECT_TRUE(input.awaitingBytes());
+  pipe.closeWriteEnd();
+  EXPECT_TRUE(input.takeNews());
+  EXPECT_FALSE(input.awaitingBytes());  // nothing comes after the end
+
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  EXPECT_FALSE(StandardInput(null).awaitingBytes());  // the console wakes SDL itself
+  close(null);
+}
+
 TEST(StandardInput, AWaitForNewsEndsWhenAByteArrivesDuringIt) {
   Pipe pipe;
   StandardInput input(pipe.readEnd());

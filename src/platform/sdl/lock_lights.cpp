@@ -9,6 +9,25 @@
 
 namespace keytoy {
 
+namespace {
+
+// SDL ends a wait of its own early by sending the window a client message through a
+// second connection whenever an event is queued during the wait. With the window
+// system's own events enabled, that message comes back as one more event, queued during
+// the next wait, which sends the next message: each wake-up made the next, thousands a
+// second for seconds at a time, costing the toy and the X server more than all the
+// drawing. The messages say nothing, so they never reach the queue.
+int dropWakeUpMessages(void* wakeUpAtom, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  const SDL_SysWMmsg* message = event->syswm.msg;
+  if (!message || message->subsystem != SDL_SYSWM_X11) return 1;
+  const XEvent& xevent = message->msg.x11.event;
+  return !(xevent.type == ClientMessage &&
+           xevent.xclient.message_type == *static_cast<const Atom*>(wakeUpAtom));
+}
+
+}  // namespace
+
 void LockLights::attach(SDL_Window* window) {
   detach();
   SDL_SysWMinfo info;
@@ -20,11 +39,16 @@ void LockLights::attach(SDL_Window* window) {
   // key map gives the NumLock key, usually Mod2.
   numLockModifier_ = XkbKeysymToModifiers(display, XK_Num_Lock);
   // The window system's own events are how the X key events reach the toy.
+  wakeUpAtom_ = XInternAtom(display, "_SDL_WAKEUP", False);
+  SDL_SetEventFilter(dropWakeUpMessages, &wakeUpAtom_);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void LockLights::detach() {
-  if (display_) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  if (display_) {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+    SDL_SetEventFilter(nullptr, nullptr);
+  }
   display_ = nullptr;
   keyModifiers_.reset();
 }

@@ -36,6 +36,7 @@ class LockLights {
 
   void* display_ = nullptr;  // the Display* SDL drew the window on
   unsigned numLockModifier_ = 0;
+  unsigned long wakeUpAtom_ = 0;  // the Atom of SDL's messages that end its own waits
   // The modifiers of the X key event just seen, until the SDL key event made of it.
   std::optional<unsigned> keyModifiers_;
 };

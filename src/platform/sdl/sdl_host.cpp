@@ -23,6 +23,7 @@
 #include "platform/sdl/lock_lights.h"
 #include "platform/sdl/monitor_covers.h"
 #include "platform/sdl/quiet_libraries.h"
+#include "platform/sdl/readable_watch.h"
 #include "platform/sdl/sdl_audio_devices.h"
 #include "platform/sdl/sdl_keymap.h"
 #include "platform/sdl/sdl_video.h"
@@ -35,8 +36,8 @@ namespace keytoy {
 
 namespace {
 
-// Standard input that is not the console cannot wake an SDL wait, so waits look at it
-// this often.
+// Standard input that is not the console wakes a wait through its watcher; should the
+// watcher's thread not start, waits look at it this often instead.
 constexpr int32_t kInputLookMilliseconds = 10;
 // The keyboard is looked at no more often than this outside waits: enough for any
 // typist, and the program's many step boundaries do not each cost a trip to the server.
@@ -132,11 +133,12 @@ class DesktopHost final : public Host {
   DeviceSound sound_;
   InputLock inputLock_;
   LockLights lockLights_;
-  uint32_t wakeEventType_ = 0;  // pushed by the signal watcher to end a wait
+  uint32_t wakeEventType_ = 0;  // pushed by the signal and input watchers to end a wait
   // An X server draws nothing of a new window until it has first exposed it; SDL's
   // Wayland window is configured, ready to show a picture, when it is made.
   bool firstExposurePending_ = false;
   StandardInput input_;
+  ReadableWatch inputWatch_;
   KeyPositionTranslator keys_;
   std::deque<KeyEvent> keyQueue_;
   std::vector<KeyEvent> translated_;
@@ -238,6 +240,7 @@ bool DesktopHost::open(std::string& error) {
   } else {
     endSignals_->install(wake);
   }
+  if (!input_.isConsole()) inputWatch_.start(STDIN_FILENO, wake);
   // From the moment the window can be seen, the end of the session ends the toy as the
   // quit key does: the window is shown before the rest of the display is set up.
   liveHost = this;
@@ -302,6 +305,7 @@ void DesktopHost::release() {
     liveHost = nullptr;
   }
   endSignals_->stopWaking();
+  inputWatch_.stop();
   sound_.close();
   covers_.close();
   video_.close();
@@ -477,8 +481,14 @@ void DesktopHost::wait(uint64_t deadline) {
     bool news = pumpEvents();
     if (!input_.isConsole()) news |= input_.takeNews();
     if (endSignals_->requested()) requestEnd(EndReason::Signal);
+    // A wait whose deadline has come ends there, a key or not, as it does on virtual
+    // time: the program then decides what follows at the same point, and a foreground
+    // tune's next record still follows the last one back to back.
+    auto endForNews = [this, deadline] {
+      if (!sound_.reach(deadline)) sound_.catchUp();
+    };
     if (news || endReason_) {
-      sound_.catchUp();
+      endForNews();
       return;
     }
     video_.presentIfDue(realClocks());
@@ -496,7 +506,13 @@ void DesktopHost::wait(uint64_t deadline) {
     auto shorten = [&timeoutMs](int32_t limitMs) {
       timeoutMs = timeoutMs < 0 ? limitMs : std::min(timeoutMs, limitMs);
     };
-    if (!input_.isConsole()) shorten(kInputLookMilliseconds);
+    if (input_.awaitingBytes()) {
+      if (inputWatch_.watching()) {
+        inputWatch_.arm();
+      } else {
+        shorten(kInputLookMilliseconds);
+      }
+    }
     for (uint64_t wakeAt :
          {lookAt, video_.nextPresentClocks(), inputLock_.nextCheckClocks(), coverDueClocks_}) {
       if (wakeAt != kNoDeadline)
@@ -504,7 +520,7 @@ void DesktopHost::wait(uint64_t deadline) {
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, timeoutMs) && handleEvent(event)) {
-      sound_.catchUp();
+      endForNews();
       return;
     }
   }

@@ -14,11 +14,12 @@ namespace keytoy {
 
 Child::Child(const std::string& program, const std::vector<std::string>& args,
              const std::vector<std::string>& environment, const std::string& stderrPath,
-             const std::vector<int>& closed, const std::vector<int>& broken) {
+             const std::vector<int>& closed, const std::vector<int>& broken,
+             const std::string& stdinPath) {
   pid_ = fork();
   if (pid_ != 0) return;
   int null = open("/dev/null", O_RDWR);
-  dup2(null, STDIN_FILENO);
+  dup2(stdinPath.empty() ? null : open(stdinPath.c_str(), O_RDONLY), STDIN_FILENO);
   dup2(null, STDOUT_FILENO);
   int err =
       stderrPath.empty() ? null : open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -15,9 +15,11 @@ class Child {
   // the variable of that name. The descriptors in closed (0, 1 or 2) start closed in the
   // program, as a launcher that closed them would leave them; those in broken start as
   // a pipe whose reader is gone, as a terminal that went away or `| head -c 0` leave them.
+  // Standard input is /dev/null, or the file at stdinPath.
   Child(const std::string& program, const std::vector<std::string>& args,
         const std::vector<std::string>& environment = {}, const std::string& stderrPath = "",
-        const std::vector<int>& closed = {}, const std::vector<int>& broken = {});
+        const std::vector<int>& closed = {}, const std::vector<int>& broken = {},
+        const std::string& stdinPath = "");
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
