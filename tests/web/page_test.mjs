@@ -416,6 +416,30 @@ test('the first scenes look as the headless back end snaps them', async () => {
   assert.ok(seen.size >= clocks.length, 'the clocks start different scenes');
 });
 
+// The address may hold anything: the page names a bad clock in its one line as the
+// desktop names a bad --clock, quoted short with every byte that is not printable ASCII
+// escaped, and the whole line comes through.
+test('a clock in the address that is no time of day is named quoted short and escaped', async () => {
+  const cases = [
+    ['%00', "'\\x00'"],
+    ['12:00:00.00%00', "'12:00:00.00\\x00'"],
+    ['%1B%5B2J%C3%A9%5C', "'\\x1b[2J\\xc3\\xa9\\\\'"],
+    ['9'.repeat(300), `'${'9'.repeat(40)}...'`],
+    ['25:00:00.00', "'25:00:00.00'"],
+  ];
+  const context = await launch();
+  try {
+    for (const [value, shown] of cases) {
+      await context.page.goto(address + '?clock=' + value);
+      const line = await until(context.page, 'the problem shown', () =>
+        window.keytoy && keytoy.state() === 'problem' && document.getElementById('hint').textContent);
+      assert.equal(line, `clock=${shown} is not a time of day of the form HH:MM:SS.CC`, value);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
 test('a window of another shape shows the picture at 4:3 with a border in the background colour', async () => {
   const clock = '12:00:07.00';
   const context = await launch({ width: 1280, height: 720 });
