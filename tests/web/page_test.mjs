@@ -17,7 +17,8 @@
 //
 //   node page_test.mjs KEYTOY_BINARY chromium|firefox   (web_test.sh runs it)
 // KEYTOY_NO_SOUND_SERVER, when set, says why this browser cannot play sound here; the
-// tests of the sound are then skipped with that reason.
+// tests of the sound are then skipped with that reason, and the page must say that its
+// sound is off.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -50,7 +51,11 @@ const kBrowsers = {
   },
   firefox: {
     keyboardLock: false, escapeLeavesFullScreen: true, untrustedCodes: ['CapsLock', 'NumLock'],
-    options: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr' },
+    options: {
+      browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+      // Only through the sound server the test gives it, never a device of the machine's.
+      extraPrefsFirefox: { 'media.cubeb.backend': 'pulse' },
+    },
   },
 };
 const kBrowser = kBrowsers[browserName];
@@ -431,8 +436,8 @@ test('a clock in the address that is no time of day is named quoted short and es
   try {
     for (const [value, shown] of cases) {
       await context.page.goto(address + '?clock=' + value);
-      const line = await until(context.page, 'the problem shown', () =>
-        window.keytoy && keytoy.state() === 'problem' && document.getElementById('hint').textContent);
+      const line = await until(context.page, 'the problem shown', () => window.keytoy &&
+        keytoy.state() === 'problem' && document.getElementById('hint').textContent);
       assert.equal(line, `clock=${shown} is not a time of day of the form HH:MM:SS.CC`, value);
     }
   } finally {
@@ -803,6 +808,52 @@ for (const tune of kTunes) {
     }
   });
 }
+
+// Where the browser has nowhere to play (Firefox with no sound server takes the first
+// key's resume and falls back to suspended), the page says so in one line, as the desktop
+// does, and the picture keeps clear of it; where it plays, no such line shows.
+test('with no sound server the page says in one line, clear of the picture, that the sound is off',
+  async () => {
+    const clock = '12:00:41.00';
+    const headless = headlessRun(clock, ['3 snap late']);
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      const page = toy.page;
+      await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
+      await runTo(toy, 1);
+      assert.equal(await page.evaluate(() => keytoy.soundOff()), null, 'nothing said before a key');
+      await page.keyboard.press(' ');
+      // The page waits two seconds for a sound device to start.
+      if (!noSoundServer)
+        await until(page, 'the sound running', () => keytoy.soundState() === 'running');
+      await runTo(toy, 3);
+      if (noSoundServer) {
+        const line = await until(page, 'the line that the sound is off', () => keytoy.soundOff());
+        assert.match(line, /^Sound is off: /);
+      }
+      const shown = await page.evaluate(() => {
+        const box = (id) => {
+          const element = document.getElementById(id);
+          if (element.hidden) return null;
+          const r = element.getBoundingClientRect();
+          return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+        };
+        return { line: box('sound-off'), picture: box('screen'), height: innerHeight };
+      });
+      if (noSoundServer) {
+        assert.ok(shown.line && shown.line.bottom > shown.line.top, 'the line is on the page');
+        assert.ok(shown.line.top >= 0 && shown.picture.bottom <= shown.height, 'both in view');
+        assert.ok(shown.picture.top >= shown.line.bottom, 'the line covers none of the picture');
+      } else {
+        assert.equal(shown.line, null, 'no word of the sound where it plays');
+        assert.equal(await page.evaluate(() => keytoy.soundState()), 'running');
+      }
+      assert.equal(differingPixels(await canvasPicture(page), headless.snap('late')), 0);
+    } finally {
+      await context.close();
+    }
+  });
 
 test('the first key takes full screen, and only the quit key without NumLock ends the toy',
   async () => {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page with web.sh and tests it (page_test.mjs) against the headless binary in
 # Debian's Chromium and in Debian's Firefox ESR, one after the other. Firefox plays sound
-# only through a sound server, so its run gets a PulseAudio of its own with a null sink.
+# only through a sound server, so its run gets a PulseAudio of its own with a null sink;
+# then one test runs again in Firefox with no server, where the page must say the sound
+# is off.
 # Where emscripten, node or the test's npm package cannot be had, it says which and exits
 # 77, which ctest reports as skipped; where only a browser or the sound server is missing,
 # the rest still runs, and then too it says what was left out and exits 77.
@@ -98,13 +100,23 @@ fi
 
 if [ -x /usr/bin/firefox-esr ]; then
   echo "web tests in Firefox"
+  # Without a server of its own Firefox gets one that is not there, never the desktop's.
+  no_server=unix:$scratch/no-sound-server
   sound_problem=
   if ! start_sound_server; then
     left_out+=("Firefox's sound: $sound_problem")
     export KEYTOY_NO_SOUND_SERVER="no sound server for Firefox: $sound_problem"
+    export PULSE_SERVER=$no_server
   fi
   # Firefox keeps its profile where puppeteer puts it, but reads HOME for the rest.
   HOME=$scratch node "$here/page_test.mjs" "$keytoy" firefox || failed=1
+  if [ -z "$sound_problem" ]; then
+    # And once with no server at all, where the page must say that the sound is off.
+    echo "web tests in Firefox with no sound server"
+    HOME=$scratch PULSE_SERVER=$no_server KEYTOY_NO_SOUND_SERVER="no sound server, on purpose" \
+      node --test-name-pattern='no sound server' "$here/page_test.mjs" "$keytoy" firefox ||
+      failed=1
+  fi
 else
   left_out+=("Firefox: Debian's firefox-esr is not installed (./test.sh installs it)")
 fi
