@@ -66,54 +66,34 @@ const kPageLimitBytes = 100 * 1024;
 
 // ---- The headless back end ---------------------------------------------------------
 
-function readPng(file) {
-  // The snaps are 8-bit RGB without interlacing, as png_writer.cpp writes them.
-  const data = fs.readFileSync(file);
-  let width = 0;
-  let height = 0;
-  const parts = [];
-  for (let at = 8; at < data.length;) {
-    const length = data.readUInt32BE(at);
-    const type = data.toString('latin1', at + 4, at + 8);
-    const body = data.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'snaps have 8 bits a channel');
-      assert.equal(body[9], 2, 'snaps are RGB');
+// The snaps decoded by the browser itself, as any viewer decodes them, on a page of its
+// own: a reader of the tests' own could share a fault with the writer and hide it.
+let decoder;
+
+async function readPng(file) {
+  const image = await decoder.evaluate(async (base64) => {
+    const element = new Image();
+    element.src = 'data:image/png;base64,' + base64;
+    await element.decode();
+    const width = element.naturalWidth;
+    const height = element.naturalHeight;
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d');
+    context.drawImage(element, 0, 0);
+    const data = context.getImageData(0, 0, width, height).data;
+    const pixels = new Array(width * height);
+    let opaque = true;
+    for (let i = 0; i < width * height; i++) {
+      pixels[i] = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+      if (data[4 * i + 3] !== 255) opaque = false;
     }
-    if (type === 'IDAT') parts.push(body);
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(parts));
-  const stride = width * 3;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i++) {
-      const left = i >= 3 ? rows[y * stride + i - 3] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const corner = i >= 3 && y > 0 ? rows[(y - 1) * stride + i - 3] : 0;
-      let value = line[i];
-      if (filter === 1) value += left;
-      else if (filter === 2) value += up;
-      else if (filter === 3) value += (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - corner;
-        const pa = Math.abs(p - left);
-        const pb = Math.abs(p - up);
-        const pc = Math.abs(p - corner);
-        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
-      }
-      rows[y * stride + i] = value & 255;
-    }
-  }
-  const pixels = new Array(width * height);
-  for (let i = 0; i < width * height; i++) {
-    pixels[i] = (rows[3 * i] << 16) | (rows[3 * i + 1] << 8) | rows[3 * i + 2];
-  }
-  return { width, height, pixels };
+    return { width, height, pixels, opaque };
+  }, fs.readFileSync(file).toString('base64'));
+  assert.ok(image.opaque, `${file} is opaque`);
+  assert.deepEqual([image.width, image.height], [kWidth, kHeight], `${file} is the picture's size`);
+  return { width: image.width, height: image.height, pixels: image.pixels };
 }
 
 // The samples of sound.wav (mono, 16 bits, as wav_writer.cpp writes it) as numbers
@@ -169,6 +149,7 @@ function stopServer() {
 // of its own, so that no page's clock, storage or service worker reaches another.
 async function startBrowser() {
   browser = await puppeteer.launch({ ...kBrowser.options, headless: true, defaultViewport: null });
+  decoder = await browser.newPage();
 }
 
 // A context with one page of the given size.
@@ -409,7 +390,7 @@ test('the first scenes look as the headless back end snaps them', async () => {
       const toy = await openToy(context, `?clock=${clock}`);
       for (const [i, moment] of moments.entries()) {
         await runTo(toy, moment);
-        const expected = headless.snap('at' + i);
+        const expected = await headless.snap('at' + i);
         const shown = await canvasPicture(toy.page);
         assert.equal(differingPixels(shown, expected), 0, `${clock} at ${moment} s`);
         seen.add(expected.pixels.join(','));
@@ -452,7 +433,7 @@ test('a window of another shape shows the picture at 4:3 with a border in the ba
     const headless = headlessRun(clock, ['1.5 snap late']);
     const toy = await openToy(context, `?clock=${clock}`);
     await runTo(toy, 1.5);
-    const expected = headless.snap('late');
+    const expected = await headless.snap('late');
     assert.equal(differingPixels(await canvasPicture(toy.page), expected), 0);
     const box = await toy.page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
@@ -539,7 +520,7 @@ test('Ctrl+Break shows its two lines and ends after one more key', async () => {
     const keyboard = new Keyboard(toy.page);
     await playScript(toy, keyboard, script.slice(0, 1));
     await runTo(toy, 1.5);
-    assert.equal(differingPixels(await canvasPicture(toy.page), headless.snap('prompt')), 0);
+    assert.equal(differingPixels(await canvasPicture(toy.page), await headless.snap('prompt')), 0);
     assert.equal(await toy.page.evaluate(() => keytoy.state()), 'running');
     await playScript(toy, keyboard, script.slice(2));
     await until(toy.page, 'the end screen', () => keytoy.state() === 'ended');
@@ -569,7 +550,7 @@ async function startAgain(page, clock) {
   const restarted = { page, start: await page.evaluate(() => keytoy.runStartMilliseconds()) };
   const headless = headlessRun(clock, ['1.5 snap again']);
   await runTo(restarted, 1.5);
-  assert.equal(differingPixels(await canvasPicture(page), headless.snap('again')), 0);
+  assert.equal(differingPixels(await canvasPicture(page), await headless.snap('again')), 0);
 }
 
 test('the sound starts on the first key, stops at the end and starts with the next run',
@@ -849,7 +830,7 @@ test('with no sound server the page says in one line, clear of the picture, that
         assert.equal(shown.line, null, 'no word of the sound where it plays');
         assert.equal(await page.evaluate(() => keytoy.soundState()), 'running');
       }
-      assert.equal(differingPixels(await canvasPicture(page), headless.snap('late')), 0);
+      assert.equal(differingPixels(await canvasPicture(page), await headless.snap('late')), 0);
     } finally {
       await context.close();
     }
