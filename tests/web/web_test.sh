@@ -19,6 +19,22 @@ skip() {
   exit 77
 }
 
+# Why npm failed, in a few words from its log: the system's reason where it gives one.
+npm_reason() {
+  local reason
+  reason=$(grep -m1 -oE 'reason: .*' "$1" | sed 's/^reason: //')
+  [ -n "$reason" ] || reason=$(grep -m1 -oE 'network .*' "$1")
+  [ -n "$reason" ] || reason=$(grep -m1 -oE 'code [A-Za-z0-9_]+' "$1")
+  echo "${reason:-npm gave no reason}"
+}
+
+npm_skip() {
+  local reason
+  reason=$(npm_reason "$npm_log")
+  rm -f "$npm_log"
+  skip "$1: $reason"
+}
+
 command -v em++ >/dev/null 2>&1 || skip "emscripten is not installed (./test.sh installs Debian's)"
 command -v node >/dev/null 2>&1 || skip "node is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed (./test.sh installs Debian's)"
@@ -31,8 +47,17 @@ export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1
 export PUPPETEER_SKIP_CHROME_HEADLESS_SHELL_DOWNLOAD=1 PUPPETEER_SKIP_FIREFOX_DOWNLOAD=1
 if [ ! -f node_modules/puppeteer-core/package.json ] ||
    [ package-lock.json -nt node_modules/puppeteer-core/package.json ]; then
-  npm ci --no-audit --no-fund --loglevel=error ||
-    skip "npm could not install puppeteer-core from package-lock.json"
+  npm_log=$(mktemp)
+  # What npm's cache holds installs with no network at all.
+  if ! npm ci --offline --no-audit --no-fund --loglevel=error >"$npm_log" 2>&1; then
+    # Left to itself npm spends minutes on retries, and on answers that never come,
+    # where it cannot reach its registry: one ask with a short wait tells first.
+    npm ping --fetch-retries=0 --fetch-timeout=10000 --loglevel=error >"$npm_log" 2>&1 ||
+      npm_skip "npm cannot reach its registry"
+    npm ci --no-audit --no-fund --loglevel=error >"$npm_log" 2>&1 ||
+      npm_skip "npm could not install puppeteer-core from package-lock.json"
+  fi
+  rm -f "$npm_log"
 fi
 
 # A page that does not build fails the test, it is not skipped.
