@@ -18,11 +18,11 @@
   const kStartAgain = 4;
   const kStartHint = 'Press any key or click to play full screen. A grown-up ends the toy with Ctrl+Alt+Q.';
   const kAgainHint = 'Press a key to play full screen again. A grown-up ends the toy with Ctrl+Alt+Q.';
-  // As the desktop says it in one line when its sound device will not play.
+  // As the desktop says in one line that its sound device will not play.
   const kNoOutput = 'Sound is off: the browser has no sound device or sound server to play on.';
+  const kNoWorklet = 'Sound is off: this browser cannot play the toy\'s sound.';
   // How long a sound device may take to start before the page says it is off.
   const kSoundStartMilliseconds = 2000;
-  const kNoWorklet = 'Sound is off: this browser cannot play the toy\'s sound.';
 
   const parameters = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
