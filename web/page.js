@@ -18,6 +18,11 @@
   const kStartAgain = 4;
   const kStartHint = 'Press any key or click to play full screen. A grown-up ends the toy with Ctrl+Alt+Q.';
   const kAgainHint = 'Press a key to play full screen again. A grown-up ends the toy with Ctrl+Alt+Q.';
+  // As the desktop says in one line that its sound device will not play.
+  const kNoOutput = 'Sound is off: the browser has no sound device or sound server to play on.';
+  const kNoWorklet = 'Sound is off: this browser cannot play the toy\'s sound.';
+  // How long a sound device may take to start before the page says it is off.
+  const kSoundStartMilliseconds = 2000;
 
   const parameters = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
@@ -27,6 +32,7 @@
   picture.height = kHeight;
   const pictureContext = picture.getContext('2d');
   const hint = document.getElementById('hint');
+  const soundOff = document.getElementById('sound-off');
   const endScreen = document.getElementById('end');
   const againButton = document.getElementById('again');
 
@@ -37,6 +43,7 @@
   let runStartMilliseconds = 0;
   let shownOnce = false;
   let rectangle = null;  // where the picture goes, in device pixels
+  let pictureTopCss = 0;  // the room kept above the picture for the sound's line
   let keyboardLocked = false;
 
   // ---- Waits --------------------------------------------------------------------
@@ -65,11 +72,21 @@
     screenContext.drawImage(picture, 0, 0, rectangle.width, rectangle.height);
   }
 
+  // The picture fits what the page leaves below the sound's line, so that the line never
+  // covers any of it.
   function reportSize() {
     const ratio = window.devicePixelRatio || 1;
+    pictureTopCss = soundOff.hidden ? 0 : soundOff.offsetHeight;
     const width = Math.round(document.documentElement.clientWidth * ratio);
-    const height = Math.round(document.documentElement.clientHeight * ratio);
-    queue({ type: kOutputSize, fields: [width, height] });
+    const height = Math.round((document.documentElement.clientHeight - pictureTopCss) * ratio);
+    queue({ type: kOutputSize, fields: [width, Math.max(height, 1)] });
+  }
+
+  function showSoundOff(text) {
+    if (soundOff.textContent === text && soundOff.hidden === !text) return;
+    soundOff.textContent = text;
+    soundOff.hidden = !text;
+    reportSize();
   }
 
   // ---- Sound --------------------------------------------------------------------
@@ -82,6 +99,7 @@
   let liveRecords = [];
   let recordsSent = 0;
   let reportWaiters = [];
+  let resumesPending = 0;
 
   function programNowClocks() {
     return Math.round((performance.now() - runStartMilliseconds) * kTimerHz / 1000);
@@ -95,11 +113,31 @@
     });
   }
 
+  // A browser with nowhere to play (Firefox with no sound server) leaves resume()
+  // unsettled, or settles it and falls back to suspended. So a context that is not running
+  // while the toy plays, once every resume has settled or a while after one was asked
+  // for, means the sound is off; it may come on later, and then the line goes.
+  function resumeSound() {
+    resumesPending++;
+    const settled = () => {
+      resumesPending--;
+      judgeSound();
+    };
+    sound.context.resume().then(settled, settled);
+    setTimeout(() => judgeSound(true), kSoundStartMilliseconds);
+  }
+
+  function judgeSound(waitedLongEnough) {
+    if (!soundStarted || state !== 'running') return;
+    if (resumesPending > 0 && waitedLongEnough !== true) return;
+    showSoundOff(sound.context.state === 'running' ? '' : kNoOutput);
+  }
+
   function startSound() {
     soundWanted = true;
     if (!sound || soundStarted) return;
     soundStarted = true;
-    sound.context.resume();
+    resumeSound();
     const now = programNowClocks();
     liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > now);
     sound.node.port.postMessage({ type: 'anchor', now: now });
@@ -108,7 +146,7 @@
 
   async function prepareSound() {
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || !window.AudioWorkletNode) return;
+    if (!Context || !window.AudioWorkletNode) throw new Error('no AudioWorklet');
     let context;
     try {
       context = new Context({ sampleRate: 48000, latencyHint: 'interactive' });
@@ -132,6 +170,7 @@
       for (const resolve of waiters) resolve(message.data);
     };
     sound = { context: context, node: node };
+    context.addEventListener('statechange', judgeSound);
     if (soundWanted && state === 'running') startSound();
   }
 
@@ -235,7 +274,7 @@
       canvas.width = width;
       canvas.height = height;
       canvas.style.left = x / ratio + 'px';
-      canvas.style.top = y / ratio + 'px';
+      canvas.style.top = y / ratio + pictureTopCss + 'px';
       canvas.style.width = width / ratio + 'px';
       canvas.style.height = height / ratio + 'px';
       draw();
@@ -272,7 +311,7 @@
       endScreen.hidden = true;
       canvas.hidden = false;
       if (soundStarted) {
-        sound.context.resume();
+        resumeSound();
         sound.node.port.postMessage({ type: 'anchor', now: 0 });
       }
       showHint(document.fullscreenElement ? '' : (soundWanted ? kAgainHint : kStartHint));
@@ -286,6 +325,9 @@
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       if (sound) sound.context.suspend();
       showHint('');
+      // The sound is meant to be off now; the next run looks again.
+      soundOff.hidden = true;
+      soundOff.textContent = '';
       canvas.hidden = true;
       document.body.style.background = '#000';
       endScreen.hidden = false;
@@ -308,6 +350,7 @@
     state: () => state,
     runStartMilliseconds: () => runStartMilliseconds,
     soundState: () => (sound ? sound.context.state : 'none'),
+    soundOff: () => (soundOff.hidden ? null : soundOff.textContent),
     keyboardLocked: () => keyboardLocked,
     recordsSent: () => recordsSent,
     // What the worklet's speaker has done, once it answers.
@@ -329,7 +372,10 @@
   };
 
   showHint(kStartHint);
-  prepareSound().catch((error) => console.warn('keytoy: no sound: ' + error));
+  prepareSound().catch((error) => {
+    console.warn('keytoy: no sound: ' + error);
+    showSoundOff(kNoWorklet);
+  });
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').catch((error) => {
       console.warn('keytoy: the page will not start offline: ' + error);

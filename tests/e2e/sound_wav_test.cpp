@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "e2e/support/headless_run.h"
 #include "support/wav_reader.h"
@@ -77,6 +78,48 @@ TEST(SoundWav, VolumeScalesTheSoundAndKeepsTheTrace) {
   const double ratio = rmsBetween(half, periodSeconds(1), periodSeconds(133)) /
                        rmsBetween(loud, periodSeconds(1), periodSeconds(133));
   EXPECT_NEAR(ratio, 0.49, 0.01);
+}
+
+// The project's reader takes the canonical header on trust, as the writer lays it out;
+// Python's own wave module reads the file as any player would, from its chunks, so a
+// fault the writer and that reader share shows here.
+TEST(SoundWav, AnIndependentReaderFindsTheFormatAndTheSamplesOfTheProjectsReader) {
+  HeadlessRun run("12:00:01.00", "1 press a\n2 press b\n4 press ctrl+alt+q\n");
+  ASSERT_EQ(run.process.status, 0) << run.process.err;
+  const std::string file = run.dir.file("out/sound.wav");
+  const char* const program =
+      "import sys, wave\n"
+      "with wave.open(sys.argv[1], 'rb') as w:\n"
+      "    print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getcomptype(),\n"
+      "          w.getnframes())\n"
+      "    print(w.readframes(w.getnframes()).hex())\n";
+  ProcessResult python = runProcess("/usr/bin/env", {"python3", "-c", program, file});
+  if (python.status == 127) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_EQ(python.status, 0) << python.err;
+  std::istringstream out(python.out);
+  int channels = 0;
+  int sampleBytes = 0;
+  int rateHz = 0;
+  std::string compression;
+  size_t frames = 0;
+  std::string hex;
+  out >> channels >> sampleBytes >> rateHz >> compression >> frames >> hex;
+  EXPECT_EQ(channels, 1);
+  EXPECT_EQ(sampleBytes, 2);
+  EXPECT_EQ(rateHz, 48000);
+  EXPECT_EQ(compression, "NONE");
+  ASSERT_EQ(hex.size(), frames * 4);
+  std::vector<int16_t> samples(frames);
+  for (size_t i = 0; i < frames; ++i) {
+    // Little-endian, as WAV always is.
+    const auto low = static_cast<unsigned>(std::stoul(hex.substr(4 * i, 2), nullptr, 16));
+    const auto high = static_cast<unsigned>(std::stoul(hex.substr(4 * i + 2, 2), nullptr, 16));
+    samples[i] = static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+  }
+  const std::vector<int16_t> ours = readWavSamples(file);
+  ASSERT_EQ(samples.size(), ours.size());
+  EXPECT_TRUE(samples == ours) << "the two readers find different samples";
+  EXPECT_NEAR(double(frames) / kSampleRateHz, 4.0, 0.01);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 //
 //   node page_test.mjs KEYTOY_BINARY chromium|firefox   (web_test.sh runs it)
 // KEYTOY_NO_SOUND_SERVER, when set, says why this browser cannot play sound here; the
-// tests of the sound are then skipped with that reason.
+// tests of the sound are then skipped with that reason, and the page must say that its
+// sound is off.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -50,7 +51,11 @@ const kBrowsers = {
   },
   firefox: {
     keyboardLock: false, escapeLeavesFullScreen: true, untrustedCodes: ['CapsLock', 'NumLock'],
-    options: { browser: 'firefox', executablePath: '/usr/bin/firefox-esr' },
+    options: {
+      browser: 'firefox', executablePath: '/usr/bin/firefox-esr',
+      // Only through the sound server the test gives it, never a device of the machine's.
+      extraPrefsFirefox: { 'media.cubeb.backend': 'pulse' },
+    },
   },
 };
 const kBrowser = kBrowsers[browserName];
@@ -61,54 +66,34 @@ const kPageLimitBytes = 100 * 1024;
 
 // ---- The headless back end ---------------------------------------------------------
 
-function readPng(file) {
-  // The snaps are 8-bit RGB without interlacing, as png_writer.cpp writes them.
-  const data = fs.readFileSync(file);
-  let width = 0;
-  let height = 0;
-  const parts = [];
-  for (let at = 8; at < data.length;) {
-    const length = data.readUInt32BE(at);
-    const type = data.toString('latin1', at + 4, at + 8);
-    const body = data.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'snaps have 8 bits a channel');
-      assert.equal(body[9], 2, 'snaps are RGB');
+// The snaps decoded by the browser itself, as any viewer decodes them, on a page of its
+// own: a reader of the tests' own could share a fault with the writer and hide it.
+let decoder;
+
+async function readPng(file) {
+  const image = await decoder.evaluate(async (base64) => {
+    const element = new Image();
+    element.src = 'data:image/png;base64,' + base64;
+    await element.decode();
+    const width = element.naturalWidth;
+    const height = element.naturalHeight;
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const context = canvas.getContext('2d');
+    context.drawImage(element, 0, 0);
+    const data = context.getImageData(0, 0, width, height).data;
+    const pixels = new Array(width * height);
+    let opaque = true;
+    for (let i = 0; i < width * height; i++) {
+      pixels[i] = (data[4 * i] << 16) | (data[4 * i + 1] << 8) | data[4 * i + 2];
+      if (data[4 * i + 3] !== 255) opaque = false;
     }
-    if (type === 'IDAT') parts.push(body);
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(parts));
-  const stride = width * 3;
-  const rows = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i++) {
-      const left = i >= 3 ? rows[y * stride + i - 3] : 0;
-      const up = y > 0 ? rows[(y - 1) * stride + i] : 0;
-      const corner = i >= 3 && y > 0 ? rows[(y - 1) * stride + i - 3] : 0;
-      let value = line[i];
-      if (filter === 1) value += left;
-      else if (filter === 2) value += up;
-      else if (filter === 3) value += (left + up) >> 1;
-      else if (filter === 4) {
-        const p = left + up - corner;
-        const pa = Math.abs(p - left);
-        const pb = Math.abs(p - up);
-        const pc = Math.abs(p - corner);
-        value += pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
-      }
-      rows[y * stride + i] = value & 255;
-    }
-  }
-  const pixels = new Array(width * height);
-  for (let i = 0; i < width * height; i++) {
-    pixels[i] = (rows[3 * i] << 16) | (rows[3 * i + 1] << 8) | rows[3 * i + 2];
-  }
-  return { width, height, pixels };
+    return { width, height, pixels, opaque };
+  }, fs.readFileSync(file).toString('base64'));
+  assert.ok(image.opaque, `${file} is opaque`);
+  assert.deepEqual([image.width, image.height], [kWidth, kHeight], `${file} is the picture's size`);
+  return { width: image.width, height: image.height, pixels: image.pixels };
 }
 
 // The samples of sound.wav (mono, 16 bits, as wav_writer.cpp writes it) as numbers
@@ -164,6 +149,7 @@ function stopServer() {
 // of its own, so that no page's clock, storage or service worker reaches another.
 async function startBrowser() {
   browser = await puppeteer.launch({ ...kBrowser.options, headless: true, defaultViewport: null });
+  decoder = await browser.newPage();
 }
 
 // A context with one page of the given size.
@@ -404,7 +390,7 @@ test('the first scenes look as the headless back end snaps them', async () => {
       const toy = await openToy(context, `?clock=${clock}`);
       for (const [i, moment] of moments.entries()) {
         await runTo(toy, moment);
-        const expected = headless.snap('at' + i);
+        const expected = await headless.snap('at' + i);
         const shown = await canvasPicture(toy.page);
         assert.equal(differingPixels(shown, expected), 0, `${clock} at ${moment} s`);
         seen.add(expected.pixels.join(','));
@@ -416,6 +402,30 @@ test('the first scenes look as the headless back end snaps them', async () => {
   assert.ok(seen.size >= clocks.length, 'the clocks start different scenes');
 });
 
+// The address may hold anything: the page names a bad clock in its one line as the
+// desktop names a bad --clock, quoted short with every byte that is not printable ASCII
+// escaped, and the whole line comes through.
+test('a clock in the address that is no time of day is named quoted short and escaped', async () => {
+  const cases = [
+    ['%00', "'\\x00'"],
+    ['12:00:00.00%00', "'12:00:00.00\\x00'"],
+    ['%1B%5B2J%C3%A9%5C', "'\\x1b[2J\\xc3\\xa9\\\\'"],
+    ['9'.repeat(300), `'${'9'.repeat(40)}...'`],
+    ['25:00:00.00', "'25:00:00.00'"],
+  ];
+  const context = await launch();
+  try {
+    for (const [value, shown] of cases) {
+      await context.page.goto(address + '?clock=' + value);
+      const line = await until(context.page, 'the problem shown', () => window.keytoy &&
+        keytoy.state() === 'problem' && document.getElementById('hint').textContent);
+      assert.equal(line, `clock=${shown} is not a time of day of the form HH:MM:SS.CC`, value);
+    }
+  } finally {
+    await context.close();
+  }
+});
+
 test('a window of another shape shows the picture at 4:3 with a border in the background colour', async () => {
   const clock = '12:00:07.00';
   const context = await launch({ width: 1280, height: 720 });
@@ -423,7 +433,7 @@ test('a window of another shape shows the picture at 4:3 with a border in the ba
     const headless = headlessRun(clock, ['1.5 snap late']);
     const toy = await openToy(context, `?clock=${clock}`);
     await runTo(toy, 1.5);
-    const expected = headless.snap('late');
+    const expected = await headless.snap('late');
     assert.equal(differingPixels(await canvasPicture(toy.page), expected), 0);
     const box = await toy.page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
@@ -510,7 +520,7 @@ test('Ctrl+Break shows its two lines and ends after one more key', async () => {
     const keyboard = new Keyboard(toy.page);
     await playScript(toy, keyboard, script.slice(0, 1));
     await runTo(toy, 1.5);
-    assert.equal(differingPixels(await canvasPicture(toy.page), headless.snap('prompt')), 0);
+    assert.equal(differingPixels(await canvasPicture(toy.page), await headless.snap('prompt')), 0);
     assert.equal(await toy.page.evaluate(() => keytoy.state()), 'running');
     await playScript(toy, keyboard, script.slice(2));
     await until(toy.page, 'the end screen', () => keytoy.state() === 'ended');
@@ -540,7 +550,7 @@ async function startAgain(page, clock) {
   const restarted = { page, start: await page.evaluate(() => keytoy.runStartMilliseconds()) };
   const headless = headlessRun(clock, ['1.5 snap again']);
   await runTo(restarted, 1.5);
-  assert.equal(differingPixels(await canvasPicture(page), headless.snap('again')), 0);
+  assert.equal(differingPixels(await canvasPicture(page), await headless.snap('again')), 0);
 }
 
 test('the sound starts on the first key, stops at the end and starts with the next run',
@@ -779,6 +789,52 @@ for (const tune of kTunes) {
     }
   });
 }
+
+// Where the browser has nowhere to play (Firefox with no sound server takes the first
+// key's resume and falls back to suspended), the page says so in one line, as the desktop
+// does, and the picture keeps clear of it; where it plays, no such line shows.
+test('with no sound server the page says in one line, clear of the picture, that the sound is off',
+  async () => {
+    const clock = '12:00:41.00';
+    const headless = headlessRun(clock, ['3 snap late']);
+    const context = await launch();
+    try {
+      const toy = await openToy(context, `?clock=${clock}`);
+      const page = toy.page;
+      await until(page, 'the worklet is ready', () => keytoy.soundState() !== 'none');
+      await runTo(toy, 1);
+      assert.equal(await page.evaluate(() => keytoy.soundOff()), null, 'nothing said before a key');
+      await page.keyboard.press(' ');
+      // The page waits two seconds for a sound device to start.
+      if (!noSoundServer)
+        await until(page, 'the sound running', () => keytoy.soundState() === 'running');
+      await runTo(toy, 3);
+      if (noSoundServer) {
+        const line = await until(page, 'the line that the sound is off', () => keytoy.soundOff());
+        assert.match(line, /^Sound is off: /);
+      }
+      const shown = await page.evaluate(() => {
+        const box = (id) => {
+          const element = document.getElementById(id);
+          if (element.hidden) return null;
+          const r = element.getBoundingClientRect();
+          return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };
+        };
+        return { line: box('sound-off'), picture: box('screen'), height: innerHeight };
+      });
+      if (noSoundServer) {
+        assert.ok(shown.line && shown.line.bottom > shown.line.top, 'the line is on the page');
+        assert.ok(shown.line.top >= 0 && shown.picture.bottom <= shown.height, 'both in view');
+        assert.ok(shown.picture.top >= shown.line.bottom, 'the line covers none of the picture');
+      } else {
+        assert.equal(shown.line, null, 'no word of the sound where it plays');
+        assert.equal(await page.evaluate(() => keytoy.soundState()), 'running');
+      }
+      assert.equal(differingPixels(await canvasPicture(page), await headless.snap('late')), 0);
+    } finally {
+      await context.close();
+    }
+  });
 
 test('the first key takes full screen, and only the quit key without NumLock ends the toy',
   async () => {

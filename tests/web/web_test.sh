@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the page with web.sh and tests it (page_test.mjs) against the headless binary in
 # Debian's Chromium and in Debian's Firefox ESR, one after the other. Firefox plays sound
-# only through a sound server, so its run gets a PulseAudio of its own with a null sink.
+# only through a sound server, so its run gets a PulseAudio of its own with a null sink;
+# then one test runs again in Firefox with no server, where the page must say the sound
+# is off.
 # Where emscripten, node or the test's npm package cannot be had, it says which and exits
 # 77, which ctest reports as skipped; where only a browser or the sound server is missing,
 # the rest still runs, and then too it says what was left out and exits 77.
@@ -17,6 +19,22 @@ skip() {
   exit 77
 }
 
+# Why npm failed, in a few words from its log: the system's reason where it gives one.
+npm_reason() {
+  local reason
+  reason=$(grep -m1 -oE 'reason: .*' "$1" | sed 's/^reason: //')
+  [ -n "$reason" ] || reason=$(grep -m1 -oE 'network .*' "$1")
+  [ -n "$reason" ] || reason=$(grep -m1 -oE 'code [A-Za-z0-9_]+' "$1")
+  echo "${reason:-npm gave no reason}"
+}
+
+npm_skip() {
+  local reason
+  reason=$(npm_reason "$npm_log")
+  rm -f "$npm_log"
+  skip "$1: $reason"
+}
+
 command -v em++ >/dev/null 2>&1 || skip "emscripten is not installed (./test.sh installs Debian's)"
 command -v node >/dev/null 2>&1 || skip "node is not installed"
 command -v npm >/dev/null 2>&1 || skip "npm is not installed (./test.sh installs Debian's)"
@@ -29,8 +47,17 @@ export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROME_DOWNLOAD=1
 export PUPPETEER_SKIP_CHROME_HEADLESS_SHELL_DOWNLOAD=1 PUPPETEER_SKIP_FIREFOX_DOWNLOAD=1
 if [ ! -f node_modules/puppeteer-core/package.json ] ||
    [ package-lock.json -nt node_modules/puppeteer-core/package.json ]; then
-  npm ci --no-audit --no-fund --loglevel=error ||
-    skip "npm could not install puppeteer-core from package-lock.json"
+  npm_log=$(mktemp)
+  # What npm's cache holds installs with no network at all.
+  if ! npm ci --offline --no-audit --no-fund --loglevel=error >"$npm_log" 2>&1; then
+    # Left to itself npm spends minutes on retries, and on answers that never come,
+    # where it cannot reach its registry: one ask with a short wait tells first.
+    npm ping --fetch-retries=0 --fetch-timeout=10000 --loglevel=error >"$npm_log" 2>&1 ||
+      npm_skip "npm cannot reach its registry"
+    npm ci --no-audit --no-fund --loglevel=error >"$npm_log" 2>&1 ||
+      npm_skip "npm could not install puppeteer-core from package-lock.json"
+  fi
+  rm -f "$npm_log"
 fi
 
 # A page that does not build fails the test, it is not skipped.
@@ -98,13 +125,23 @@ fi
 
 if [ -x /usr/bin/firefox-esr ]; then
   echo "web tests in Firefox"
+  # Without a server of its own Firefox gets one that is not there, never the desktop's.
+  no_server=unix:$scratch/no-sound-server
   sound_problem=
   if ! start_sound_server; then
     left_out+=("Firefox's sound: $sound_problem")
     export KEYTOY_NO_SOUND_SERVER="no sound server for Firefox: $sound_problem"
+    export PULSE_SERVER=$no_server
   fi
   # Firefox keeps its profile where puppeteer puts it, but reads HOME for the rest.
   HOME=$scratch node "$here/page_test.mjs" "$keytoy" firefox || failed=1
+  if [ -z "$sound_problem" ]; then
+    # And once with no server at all, where the page must say that the sound is off.
+    echo "web tests in Firefox with no sound server"
+    HOME=$scratch PULSE_SERVER=$no_server KEYTOY_NO_SOUND_SERVER="no sound server, on purpose" \
+      node --test-name-pattern='no sound server' "$here/page_test.mjs" "$keytoy" firefox ||
+      failed=1
+  fi
 else
   left_out+=("Firefox: Debian's firefox-esr is not installed (./test.sh installs it)")
 fi

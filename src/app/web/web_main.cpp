@@ -5,6 +5,7 @@
 #include <string>
 
 #include "loop/scene_loop.h"
+#include "platform/quoted_text.h"
 #include "platform/time_of_day.h"
 #include "platform/web/web_host.h"
 #include "services/run_control.h"
@@ -16,7 +17,8 @@ int main() {
     uint32_t centiseconds = 0;
     if (!parseClock(*clock, centiseconds)) {
       // As a bad --clock stops the desktop's start, a bad address starts nothing.
-      showPageProblem("clock=" + *clock + " is not a time of day of the form HH:MM:SS.CC");
+      // Quoted short and escaped: the address may hold anything, of any length.
+      showPageProblem("clock=" + quoted(*clock) + " is not a time of day of the form HH:MM:SS.CC");
       return 0;
     }
     options.clockCentiseconds = centiseconds;

@@ -54,10 +54,17 @@ EM_JS(void, pageRunStarted, (double startMilliseconds),
       { Module.keytoyPage.runStarted(startMilliseconds); });
 EM_JS(void, pageEnded, (int status, const char* reason),
       { Module.keytoyPage.ended(status, UTF8ToString(reason)); });
+// Gives the value's length in bytes, and the value itself only when it fits whole with
+// its terminator, so that a long value is asked for again rather than cut.
 EM_JS(int, pageParameter, (const char* name, char* value, int valueBytes), {
   var text = Module.keytoyPage.parameter(UTF8ToString(name));
   if (text === null) return -1;
-  return stringToUTF8(text, value, valueBytes);
+  var bytes = new TextEncoder().encode(text);
+  if (bytes.length < valueBytes) {
+    HEAPU8.set(bytes, value);
+    HEAPU8[value + bytes.length] = 0;
+  }
+  return bytes.length;
 });
 EM_JS(void, pageProblem, (const char* text), { Module.keytoyPage.problem(UTF8ToString(text)); });
 // clang-format on
@@ -68,6 +75,10 @@ std::optional<std::string> pageAddressParameter(const std::string& name) {
   std::string value(64, '\0');
   int length = pageParameter(name.c_str(), value.data(), static_cast<int>(value.size()));
   if (length < 0) return std::nullopt;
+  if (static_cast<size_t>(length) >= value.size()) {
+    value.assign(static_cast<size_t>(length) + 1, '\0');
+    length = pageParameter(name.c_str(), value.data(), static_cast<int>(value.size()));
+  }
   value.resize(static_cast<size_t>(length));
   return value;
 }

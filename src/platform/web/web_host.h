@@ -26,8 +26,8 @@ struct WebOptions {
   bool trace = false;                         // ?trace: log the run's trace lines
 };
 
-// The value of a parameter in the page's address; empty for a bare flag such as
-// "?trace", none when it is absent.
+// The whole value of a parameter in the page's address, as UTF-8 bytes (a NUL among
+// them too, from "%00"); empty for a bare flag such as "?trace", none when it is absent.
 std::optional<std::string> pageAddressParameter(const std::string& name);
 // Shows one line on the page in place of the toy, for an address it cannot start with.
 void showPageProblem(const std::string& text);
