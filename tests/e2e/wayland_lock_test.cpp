@@ -173,6 +173,18 @@ TEST_F(SwayLock, CompositorShortcutsReachTheToyFullScreenAndTheCompositorInAWind
     SwayWindow window;
     std::unique_ptr<Child> toy = startToy(args, window);
     ASSERT_TRUE(shown_) << (c.inWindow ? "in a window" : "full screen") << "; " << toyStderr();
+    // The toy asks sway to pass the shortcuts on once it has taken in the focus, which a
+    // busy machine can put off past the moment sway calls the window focused; the chords
+    // wait until the toy has shown its picture, which it does after its first passes over
+    // its events.
+    RgbImage last;
+    ASSERT_TRUE(session_->waitForScreen(
+        [](const RgbImage& screen) {
+          return std::any_of(screen.pixels.begin(), screen.pixels.end(),
+                             [](uint32_t rgb) { return rgb != 0; });
+        },
+        10000, last))
+        << "the toy showed nothing; " << toyStderr();
     auto [altTab, superReturn] = pressBoundChords();
     const char* mode = c.inWindow ? "in a window" : "full screen";
     EXPECT_EQ(altTab, c.bindingsFire) << "Alt+Tab " << mode;
