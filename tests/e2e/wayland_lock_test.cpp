@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -222,6 +224,26 @@ TEST_F(SwayWithXwayland, TheWindowCarriesTheMenuEntrysIdOnEitherShell) {
         << mode << ", " << window.shell;
     toy.reset();
     for (int i = 0; i < 100 && !session_->toyWindows().empty(); ++i) sleepMs(50);
+  }
+}
+
+// The end of the session takes Xwayland with it, and with it the toy's own X
+// connections (the one-copy rule's among them): the toy ends as it does where there is
+// no Xwayland, silently and with status 0, in either mode.
+TEST_F(SwayWithXwayland, TheEndOfTheSessionEndsItSilentlyWithStatusZero) {
+  for (bool inWindow : {false, true}) {
+    const char* mode = inWindow ? "in a window" : "full screen";
+    if (inWindow) startSession(true);
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    SwayWindow window;
+    std::unique_ptr<Child> toy = startToy(args, window, true);
+    ASSERT_TRUE(shown_) << mode << "; " << toyWindowsSeen() << toyStderr();
+    ASSERT_EQ(kill(session_->compositorPid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(5000, status)) << mode << ": the toy outlived the session";
+    EXPECT_EQ(status, 0) << mode << ": " << toyStderr();
+    EXPECT_EQ(toyStderr(), "") << mode;
   }
 }
 

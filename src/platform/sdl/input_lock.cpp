@@ -17,13 +17,6 @@ constexpr uint64_t kRecheckClocks = 2 * kTimerHz;
 
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
-void (*connectionLostHandler)() = nullptr;
-
-int onIoError(Display* /*display*/) {
-  if (connectionLostHandler) connectionLostHandler();
-  return 0;
-}
-
 }  // namespace
 
 void InputLock::engage(SDL_Window* window, uint64_t nowClocks) {
@@ -152,11 +145,6 @@ void InputLock::askForFullScreen() {
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
-}
-
-void onDisplayConnectionLost(void (*handler)()) {
-  connectionLostHandler = handler;
-  XSetIOErrorHandler(handler ? onIoError : nullptr);
 }
 
 }  // namespace keytoy

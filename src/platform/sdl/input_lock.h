@@ -57,8 +57,4 @@ class InputLock {
   bool takeFocus_ = false;
 };
 
-// On X11, the end of the connection to the display (the desktop session ended) calls
-// the handler, which must not return, instead of Xlib's own exit with status 1.
-void onDisplayConnectionLost(void (*handler)());
-
 }  // namespace keytoy

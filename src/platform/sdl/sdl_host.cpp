@@ -28,6 +28,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
+#include "platform/sdl/x_faults.h"
 #include "platform/sdl/x_refusal.h"
 #include "platform/standard_input.h"
 
@@ -112,6 +113,10 @@ class DesktopHost final : public Host {
   void showBeforeSoundOpens();
   // False when another copy runs on this desktop.
   bool takeTheOneCopyLock();
+  // Another program destroyed the toy's window: full screen a new one takes its place, as
+  // a window unmapped from outside is shown again; in a window it ends the toy as the
+  // close button does.
+  void windowDestroyed();
   void release();
   static void displayConnectionLost();
 
@@ -181,6 +186,7 @@ std::string cannotOpenADisplay(const std::string& why, HeldStderr& librariesSaid
 DesktopHost* liveHost = nullptr;
 
 bool DesktopHost::open(std::string& error) {
+  catchXFaults();
   quietLibrariesThroughTheEnvironment();
   nameWindowsForTheDesktop();
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
@@ -247,8 +253,11 @@ bool DesktopHost::open(std::string& error) {
     error = "cannot open a display: " + reason;
     return false;
   }
+  keepGoingWhenLost(video_.window());
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
+  // On X11 this also turns on the window system's events, which tell of a window
+  // destroyed from outside.
   lockLights_.attach(video_.window());
   quietSoundLibrary();
   if (driverName == "wayland") {
@@ -284,6 +293,29 @@ bool DesktopHost::takeTheOneCopyLock() {
   // display, which a copy that sees no X display still finds.
   if (claim == SingleInstance::Claim::Claimed) session.x11Display.clear();
   return instance_.acquire(instanceLockPaths(session));
+}
+
+void DesktopHost::windowDestroyed() {
+  // SDL's requests about the old window fail quietly from now on (x_faults.h), and its
+  // end waits for no word of the server's.
+  tellSdlTheXWindowIsUnmapped(video_.window());
+  if (options_.window) {
+    requestEnd(EndReason::Close);
+    return;
+  }
+  inputLock_.release();
+  lockLights_.detach();
+  keys_.releaseAll(translated_);
+  video_.close();
+  std::string reason;
+  if (!video_.open(false, reason)) {
+    message("cannot show the window again: " + reason);
+    requestEnd(EndReason::Close);
+    return;
+  }
+  lockLights_.attach(video_.window());
+  inputLock_.engage(video_.window(), realClocks());
+  inputLock_.checkSoon();
 }
 
 void DesktopHost::displayConnectionLost() {
@@ -382,6 +414,11 @@ bool DesktopHost::pumpEvents() {
 bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
   lockLights_.see(event);
+  if (destroysXWindow(event, video_.window())) {
+    windowDestroyed();
+    keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());
+    return endReason_.has_value() || !translated_.empty();
+  }
   if (event.type == wakeEventType_) {
     if (!endSignals_->requested()) return false;
     requestEnd(EndReason::Signal);

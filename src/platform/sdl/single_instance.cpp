@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/sdl/x_faults.h"
+
 namespace keytoy {
 
 namespace {
@@ -71,6 +73,9 @@ SingleInstance::Claim SingleInstance::claimDisplay(const std::string& x11Display
   if (x11Display.empty()) return Claim::NoServer;
   Display* display = XOpenDisplay(x11Display.c_str());
   if (!display) return Claim::NoServer;
+  // Nobody reads this connection: the toy learns of its loss only when it lets go of it
+  // at its end, which must then go on as it was.
+  keepGoingWhenLost(display);
   Window root = DefaultRootWindow(display);
   // A window that is never shown, there only to own the selection.
   XSetWindowAttributes attributes{};

@@ -22,6 +22,12 @@ Display* asDisplay(void* connection) {
   return static_cast<Display*>(connection);
 }
 
+// The test asks about windows that another program may have destroyed a moment ago;
+// Xlib's own handler would end the whole test run over that.
+int ignoreProtocolError(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+
 // The first long of a root window property, 0 when it is not set.
 unsigned long rootWindowProperty(Display* display, const char* name) {
   Atom property = XInternAtom(display, name, False);
@@ -88,6 +94,7 @@ void XSession::start(const std::string& serverCommand, const std::string& server
     failure_ = serverName + " did not start";
     return;
   }
+  XSetErrorHandler(ignoreProtocolError);
   connection_ = XOpenDisplay(display_.c_str());
   if (!connection_) {
     failure_ = "cannot connect to " + serverName + " on " + display_;
