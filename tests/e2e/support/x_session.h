@@ -88,6 +88,9 @@ class XSession {
   Lights lights();
   // As another program does (a NumLock setter at login): sets the locks without a key.
   void setLocks(const Lights& lights);
+  // As xmodmap does ("clear mod2", "add mod3 = Num_Lock"): the NumLock key becomes the
+  // only key of ModN, N from 1 to 5.
+  void moveNumLockTo(int modNumber);
 
   // Where a window is on the screen, and whether it is shown.
   struct Placement {
