@@ -242,6 +242,35 @@ TEST_F(DesktopLock, InAWindowTheWindowManagerAndOtherProgramsGetTheKeys) {
   EXPECT_NE(session_->activeWindow(), window);
 }
 
+// Full screen the toy keeps the screen saver off; in a window, where it locks nothing, the
+// desktop's own screen saver starts as it would without the toy.
+TEST_F(DesktopLock, FullScreenHoldsTheScreenSaverOffAndAWindowDoesNot) {
+  // A window of the test's own, white, beside a toy in a window: the screen saver's
+  // screen is black everywhere.
+  session_->showKeyCatcher();
+  auto blanked = [](const RgbImage& screen) {
+    for (int y = 0; y < screen.height; y += 32)
+      for (int x = 0; x < screen.width; x += 32)
+        if (screen.at(x, y) != kBlack) return false;
+    return true;
+  };
+  for (bool inWindow : {false, true}) {
+    SCOPED_TRACE(inWindow ? "in a window" : "full screen");
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    std::unique_ptr<Child> toy = startToy(args);
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    // The last input was the window manager's and the toy's start; the saver's time
+    // counts from there.
+    session_->setScreenSaverSeconds(1);
+    RgbImage last;
+    EXPECT_EQ(session_->waitForScreen(blanked, 4000, last), inWindow);
+    session_->setScreenSaverSeconds(0);
+    session_->keys("shift");
+    toy->stop();
+  }
+}
+
 TEST_F(DesktopLock, FullScreenIgnoresACloseRequestWhichEndsAWindow) {
   for (bool inWindow : {false, true}) {
     std::vector<std::string> args = {"--clock", "12:00:00.00"};

@@ -180,6 +180,8 @@ TEST_F(SwayLock, CompositorShortcutsReachTheToyFullScreenAndTheCompositorInAWind
     EXPECT_EQ(altTab, c.bindingsFire) << "Alt+Tab " << mode;
     EXPECT_EQ(superReturn, c.bindingsFire) << "Super+Return " << mode;
     EXPECT_TRUE(toy->running()) << mode;
+    // Nor does a window hold the screen saver off, as full screen does.
+    EXPECT_EQ(window.idleInhibited, !c.inWindow) << mode;
     if (!c.inWindow) {
       SwayWindow after;
       EXPECT_TRUE(session_->waitForToyWindow(true, 0, after))

@@ -195,6 +195,9 @@ bool DesktopHost::open(std::string& error) {
   // The end signals are the host's own (end_signals.h): SDL would take SIGINT and
   // SIGTERM but leave SIGHUP, the end of the terminal or session, to kill the toy.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL holds the screen saver off from its start unless told otherwise; only full
+  // screen does (sdl_video.cpp).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options_.window ? "1" : "0");
   if (!options_.window) {
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
     SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");

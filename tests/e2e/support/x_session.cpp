@@ -325,6 +325,14 @@ void XSession::moveNumLockTo(int modNumber) {
   XSync(display, False);
 }
 
+void XSession::setScreenSaverSeconds(int seconds) {
+  Display* display = asDisplay(connection_);
+  // A blanked screen is the video hardware's business: a virtual server's screenshot
+  // still shows what was there.
+  XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
+  XSync(display, False);
+}
+
 XSession::Placement XSession::placement(unsigned long window) {
   Display* display = asDisplay(connection_);
   XWindowAttributes attributes{};

@@ -92,6 +92,11 @@ class XSession {
   // only key of ModN, N from 1 to 5.
   void moveNumLockTo(int modNumber);
 
+  // As `xset s SECONDS 0 noblank` does: after that long without input the server's
+  // screen saver covers the screen with a window of the root's background (black), which
+  // a screenshot sees; 0 turns it off.
+  void setScreenSaverSeconds(int seconds);
+
   // Where a window is on the screen, and whether it is shown.
   struct Placement {
     bool viewable = false;
