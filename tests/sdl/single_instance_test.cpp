@@ -13,26 +13,33 @@
 namespace keytoy {
 namespace {
 
-TEST(InstanceLockPaths, NameTheSessionsDisplaysInTheRuntimeFolderOrTmp) {
+TEST(InstanceLockPaths, NameTheSessionsDisplaysAndServerInTheRuntimeFolderOrTmp) {
   struct Case {
     SessionEnvironment environment;
     std::vector<std::string> paths;
   };
   const Case cases[] = {
-      {{"/run/user/1000", ":0", "", 1000}, {"/run/user/1000/keytoy-x11-_0.lock"}},
+      {{"/run/user/1000", ":0", "", 1000, 0, ""}, {"/run/user/1000/keytoy-x11-_0.lock"}},
       // The screen is not part of the session.
-      {{"/run/user/1000", ":0.1", "", 1000}, {"/run/user/1000/keytoy-x11-_0.lock"}},
-      {{"/run/user/1000", "box.local:10.0", "", 1000},
+      {{"/run/user/1000", ":0.1", "", 1000, 0, ""}, {"/run/user/1000/keytoy-x11-_0.lock"}},
+      {{"/run/user/1000", "box.local:10.0", "", 1000, 0, ""},
        {"/run/user/1000/keytoy-x11-box.local_10.lock"}},
-      {{"/run/user/7", ":1", "wayland-0", 7},
+      {{"/run/user/7", ":1", "wayland-0", 7, 0, ""},
        {"/run/user/7/keytoy-x11-_1.lock", "/run/user/7/keytoy-wayland-wayland-0.lock"}},
-      {{"/run/user/7", "", "/run/user/7/wayland-1", 7},
+      {{"/run/user/7", "", "/run/user/7/wayland-1", 7, 0, ""},
        {"/run/user/7/keytoy-wayland-_run_user_7_wayland-1.lock"}},
       // Without a runtime folder of its own, or with a relative one, the user's id
       // keeps users apart in /tmp.
-      {{"", ":0", "", 1000}, {"/tmp/keytoy-1000-x11-_0.lock"}},
-      {{"run", ":0", "", 42}, {"/tmp/keytoy-42-x11-_0.lock"}},
-      {{"/run/user/1000", "", "", 1000}, {}},
+      {{"", ":0", "", 1000, 0, ""}, {"/tmp/keytoy-1000-x11-_0.lock"}},
+      {{"run", ":0", "", 42, 0, ""}, {"/tmp/keytoy-42-x11-_0.lock"}},
+      {{"/run/user/1000", "", "", 1000, 0, ""}, {}},
+      // The desktop's server, in the user's own runtime folder whatever XDG_RUNTIME_DIR
+      // says, or in /tmp.
+      {{"", ":0", "", 1000, 1565, "/run/user/1000"},
+       {"/tmp/keytoy-1000-x11-_0.lock", "/run/user/1000/keytoy-desktop-1565.lock"}},
+      {{"/elsewhere", "", "wayland-1", 1000, 1565, "/run/user/1000"},
+       {"/elsewhere/keytoy-wayland-wayland-1.lock", "/run/user/1000/keytoy-desktop-1565.lock"}},
+      {{"", "", "", 65534, 77, ""}, {"/tmp/keytoy-65534-desktop-77.lock"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(instanceLockPaths(c.environment), c.paths) << c.environment.x11Display;

@@ -17,6 +17,7 @@
 #include "platform/quoted_text.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/desktop_name.h"
+#include "platform/sdl/display_server_process.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/held_stderr.h"
 #include "platform/sdl/input_lock.h"
@@ -123,6 +124,8 @@ class DesktopHost final : public Host {
   DesktopOptions options_;
   DesktopClock clock_;
   SingleInstance instance_;
+  // The Wayland display's compositor, learnt before SDL takes the display; 0 where none.
+  pid_t waylandCompositor_ = 0;
   bool endSignalsCaughtEarly_;
   std::unique_ptr<EndSignals> endSignals_;
   SdlVideo video_;
@@ -213,6 +216,7 @@ bool DesktopHost::open(std::string& error) {
   // What the libraries say while the display opens waits until it is open, so that a
   // server's refusal can be told in the toy's one line instead of a line of its own.
   HeldStderr librariesSaid;
+  waylandCompositor_ = waylandCompositorProcess();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = cannotOpenADisplay(SDL_GetError(), librariesSaid);
     return false;
@@ -293,8 +297,15 @@ bool DesktopHost::takeTheOneCopyLock() {
   SingleInstance::Claim claim = instance_.claimDisplay(session.x11Display);
   if (claim == SingleInstance::Claim::Taken) return false;
   // With the X server keeping the rule, a lock file is needed only for a Wayland
-  // display, which a copy that sees no X display still finds.
-  if (claim == SingleInstance::Claim::Claimed) session.x11Display.clear();
+  // display, which a copy that sees no X display still finds, and for the desktop's
+  // server: a copy that sees only the Wayland display of a desktop whose Xwayland this
+  // one reached finds the same compositor.
+  if (claim == SingleInstance::Claim::Claimed) {
+    session.x11Display.clear();
+    session.desktopServer = xServerProcess(instance_.claimConnection());
+  } else {
+    session.desktopServer = waylandCompositor_;
+  }
   return instance_.acquire(instanceLockPaths(session));
 }
 

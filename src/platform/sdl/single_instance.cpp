@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +50,13 @@ SessionEnvironment sessionEnvironmentFromProcess() {
   environment.x11Display = environmentValue("DISPLAY");
   environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
   environment.uid = getuid();
+  // Not a link, and the user's own: in a folder another user can write, a lock another
+  // user holds could keep the toy out.
+  std::string own = "/run/user/" + std::to_string(environment.uid);
+  struct stat folder{};
+  if (lstat(own.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
+      folder.st_uid == environment.uid)
+    environment.userRuntimeDir = own;
   return environment;
 }
 
@@ -65,6 +73,12 @@ std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment
                     ".lock");
   if (!environment.waylandDisplay.empty())
     paths.push_back(prefix + "wayland-" + fileNamePart(environment.waylandDisplay) + ".lock");
+  if (environment.desktopServer > 0) {
+    std::string shared = environment.userRuntimeDir.empty()
+                             ? "/tmp/keytoy-" + std::to_string(environment.uid) + "-"
+                             : environment.userRuntimeDir + "/keytoy-";
+    paths.push_back(shared + "desktop-" + std::to_string(environment.desktopServer) + ".lock");
+  }
   return paths;
 }
 

@@ -10,7 +10,10 @@
 // Lock files stand in where no X server can be asked (a Wayland session without one):
 // each copy holds an flock on a file named after the session's display for as long as it
 // runs; the kernel lets go of the lock when the process ends in any way, so a file left
-// behind by a crashed run does not keep the next one out. SDL-free.
+// behind by a crashed run does not keep the next one out. One more lock file is named
+// after the process that serves the desktop (display_server_process.h), in a folder that
+// does not depend on the environment, so that a copy that names a Wayland desktop only by
+// its Xwayland display and one that names it only by its Wayland display meet. SDL-free.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +30,12 @@ struct SessionEnvironment {
   std::string x11Display;      // DISPLAY
   std::string waylandDisplay;  // WAYLAND_DISPLAY
   uid_t uid = 0;
+  // The process that serves the desktop, where it is known (0 where not): the X server,
+  // or the Wayland compositor, which also serves its Xwayland's display.
+  pid_t desktopServer = 0;
+  // /run/user/UID where that is the user's own folder, whatever XDG_RUNTIME_DIR says;
+  // else empty.
+  std::string userRuntimeDir;
 };
 
 SessionEnvironment sessionEnvironmentFromProcess();
@@ -35,7 +44,8 @@ SessionEnvironment sessionEnvironmentFromProcess();
 // both an X display and a Wayland display locks both, so that copies started under
 // either meet). In XDG_RUNTIME_DIR when that is an absolute path; else in /tmp, with the
 // user id in the name so that users do not lock each other out. An X display names its
-// screen or not (":0" and ":0.0" are one session).
+// screen or not (":0" and ":0.0" are one session). The desktop server's lock is in the
+// user's own runtime folder, or in /tmp with the user id in the name.
 std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment);
 
 class SingleInstance {
@@ -52,6 +62,8 @@ class SingleInstance {
   };
   // Claims the toy's selection on the X server of the display.
   Claim claimDisplay(const std::string& x11Display);
+  // The connection (a Display*) through which the selection is claimed; null when not.
+  void* claimConnection() const { return display_; }
 
   // Takes every lock file. False, holding none, when another copy holds one of them. A
   // lock file that cannot be made at all (an unwritable folder) is passed over: a toy
