@@ -55,6 +55,9 @@ class InputLock {
   uint64_t nextCheckClocks_ = 0;
   bool held_ = false;
   bool takeFocus_ = false;
+  // When the toy last took the focus back, if it did.
+  bool tookFocus_ = false;
+  uint64_t tookFocusClocks_ = 0;
 };
 
 }  // namespace keytoy
