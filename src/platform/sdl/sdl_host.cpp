@@ -297,15 +297,16 @@ bool DesktopHost::takeTheOneCopyLock() {
   SingleInstance::Claim claim = instance_.claimDisplay(session.x11Display);
   if (claim == SingleInstance::Claim::Taken) return false;
   // With the X server keeping the rule, a lock file is needed only for a Wayland
-  // display, which a copy that sees no X display still finds, and for the desktop's
-  // server: a copy that sees only the Wayland display of a desktop whose Xwayland this
-  // one reached finds the same compositor.
+  // display, which a copy that sees no X display still finds. The desktop's server is
+  // claimed too: a copy that sees only the Wayland display of a desktop whose Xwayland
+  // this one reached finds the same compositor.
+  pid_t server = waylandCompositor_;
   if (claim == SingleInstance::Claim::Claimed) {
     session.x11Display.clear();
-    session.desktopServer = xServerProcess(instance_.claimConnection());
-  } else {
-    session.desktopServer = waylandCompositor_;
+    server = xServerProcess(instance_.claimConnection());
   }
+  if (server > 0 && instance_.claimDesktop(server, session.uid) == SingleInstance::Claim::Taken)
+    return false;
   return instance_.acquire(instanceLockPaths(session));
 }
 

@@ -3,10 +3,12 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/sdl/x_faults.h"
@@ -50,13 +52,6 @@ SessionEnvironment sessionEnvironmentFromProcess() {
   environment.x11Display = environmentValue("DISPLAY");
   environment.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
   environment.uid = getuid();
-  // Not a link, and the user's own: in a folder another user can write, a lock another
-  // user holds could keep the toy out.
-  std::string own = "/run/user/" + std::to_string(environment.uid);
-  struct stat folder{};
-  if (lstat(own.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode) &&
-      folder.st_uid == environment.uid)
-    environment.userRuntimeDir = own;
   return environment;
 }
 
@@ -73,12 +68,6 @@ std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment
                     ".lock");
   if (!environment.waylandDisplay.empty())
     paths.push_back(prefix + "wayland-" + fileNamePart(environment.waylandDisplay) + ".lock");
-  if (environment.desktopServer > 0) {
-    std::string shared = environment.userRuntimeDir.empty()
-                             ? "/tmp/keytoy-" + std::to_string(environment.uid) + "-"
-                             : environment.userRuntimeDir + "/keytoy-";
-    paths.push_back(shared + "desktop-" + std::to_string(environment.desktopServer) + ".lock");
-  }
   return paths;
 }
 
@@ -111,6 +100,38 @@ SingleInstance::Claim SingleInstance::claimDisplay(const std::string& x11Display
   return Claim::Claimed;
 }
 
+SingleInstance::Claim SingleInstance::claimDesktop(pid_t server, uid_t uid) {
+  releaseDesktop();
+  // An abstract name: its first byte is zero, and it is no file anywhere.
+  std::string name =
+      std::string(1, '\0') + "keytoy-" + std::to_string(uid) + "-desktop-" + std::to_string(server);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path, sizeof address.sun_path - 1);
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Claim::Claimed;
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && listen(fd, 1) == 0) {
+    desktopSocket_ = fd;
+    return Claim::Claimed;
+  }
+  bool inUse = errno == EADDRINUSE;
+  close(fd);
+  if (!inUse) return Claim::Claimed;
+  // Whose it is: the kernel says who listens on a name.
+  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Claim::Claimed;
+  bool ours = false;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+    ucred holder{};
+    socklen_t credentialsSize = sizeof holder;
+    ours = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &credentialsSize) == 0 &&
+           holder.uid == uid;
+  }
+  close(fd);
+  return ours ? Claim::Taken : Claim::Claimed;
+}
+
 bool SingleInstance::acquire(const std::vector<std::string>& paths) {
   releaseFiles();
   for (const std::string& path : paths) {
@@ -135,7 +156,13 @@ bool SingleInstance::acquire(const std::vector<std::string>& paths) {
 
 void SingleInstance::release() {
   releaseDisplay();
+  releaseDesktop();
   releaseFiles();
+}
+
+void SingleInstance::releaseDesktop() {
+  if (desktopSocket_ >= 0) close(desktopSocket_);
+  desktopSocket_ = -1;
 }
 
 void SingleInstance::releaseDisplay() {

@@ -10,10 +10,13 @@
 // Lock files stand in where no X server can be asked (a Wayland session without one):
 // each copy holds an flock on a file named after the session's display for as long as it
 // runs; the kernel lets go of the lock when the process ends in any way, so a file left
-// behind by a crashed run does not keep the next one out. One more lock file is named
-// after the process that serves the desktop (display_server_process.h), in a folder that
-// does not depend on the environment, so that a copy that names a Wayland desktop only by
-// its Xwayland display and one that names it only by its Wayland display meet. SDL-free.
+// behind by a crashed run does not keep the next one out.
+//
+// A Wayland desktop with Xwayland is one desktop, whether a copy names it by its Xwayland
+// display or by its Wayland display: each copy also holds a name made of the process
+// that serves the desktop (display_server_process.h) and the user's id, as an abstract
+// local socket, which depends on no environment or folder and which the kernel lets go
+// of, leaving nothing, when the process ends. SDL-free.
 #pragma once
 
 #include <sys/types.h>
@@ -30,12 +33,6 @@ struct SessionEnvironment {
   std::string x11Display;      // DISPLAY
   std::string waylandDisplay;  // WAYLAND_DISPLAY
   uid_t uid = 0;
-  // The process that serves the desktop, where it is known (0 where not): the X server,
-  // or the Wayland compositor, which also serves its Xwayland's display.
-  pid_t desktopServer = 0;
-  // /run/user/UID where that is the user's own folder, whatever XDG_RUNTIME_DIR says;
-  // else empty.
-  std::string userRuntimeDir;
 };
 
 SessionEnvironment sessionEnvironmentFromProcess();
@@ -44,8 +41,7 @@ SessionEnvironment sessionEnvironmentFromProcess();
 // both an X display and a Wayland display locks both, so that copies started under
 // either meet). In XDG_RUNTIME_DIR when that is an absolute path; else in /tmp, with the
 // user id in the name so that users do not lock each other out. An X display names its
-// screen or not (":0" and ":0.0" are one session). The desktop server's lock is in the
-// user's own runtime folder, or in /tmp with the user id in the name.
+// screen or not (":0" and ":0.0" are one session).
 std::vector<std::string> instanceLockPaths(const SessionEnvironment& environment);
 
 class SingleInstance {
@@ -64,6 +60,10 @@ class SingleInstance {
   Claim claimDisplay(const std::string& x11Display);
   // The connection (a Display*) through which the selection is claimed; null when not.
   void* claimConnection() const { return display_; }
+  // Claims the desktop that the process serves (an X server, or a Wayland compositor) for
+  // this user. A name that another user holds is passed over, as an unwritable lock file
+  // is: a toy that does not start is worse than a second copy. Never NoServer.
+  Claim claimDesktop(pid_t server, uid_t uid);
 
   // Takes every lock file. False, holding none, when another copy holds one of them. A
   // lock file that cannot be made at all (an unwritable folder) is passed over: a toy
@@ -74,9 +74,11 @@ class SingleInstance {
 
  private:
   void releaseDisplay();
+  void releaseDesktop();
   void releaseFiles();
 
   void* display_ = nullptr;  // the connection whose window owns the selection
+  int desktopSocket_ = -1;   // bound to the desktop's name while claimed
   std::vector<int> fds_;
 };
 
