@@ -192,15 +192,24 @@ std::string describe(XSession& session, unsigned long window) {
 
 TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
   session_->showKeyCatcher();
-  for (const char* action : {"windowminimize", "windowunmap"}) {
+  // A window destroyed from outside cannot be shown again: the toy's new one takes its
+  // place, and the X server's errors about the old one are never a reason to end.
+  for (const char* action : {"windowminimize", "windowunmap", "windowclose"}) {
     SCOPED_TRACE(action);
     std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
     unsigned long window = session_->toyWindow();
     ASSERT_NE(window, 0u) << toyStderr();
     ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
     shell("DISPLAY=" + session_->display() + " xdotool " + action + " " + std::to_string(window));
-    EXPECT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 3000))
-        << describe(*session_, window);
+    EXPECT_TRUE(eventually(
+        [&] {
+          unsigned long shown = session_->toyWindow();
+          if (shown != 0) window = shown;
+          return holdsTheScreen(*session_, window);
+        },
+        3000))
+        << describe(*session_, window) << "; " << toyStderr();
+    ASSERT_TRUE(toy->running()) << toyStderr();
     // The releases of the last row's quit key came after its toy had gone.
     int caughtBefore = session_->keysCaught();
     session_->keys("a b");
@@ -209,7 +218,21 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
     int status = -1;
     ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(toyStderr(), "");
   }
+}
+
+// Another program that destroys the window of a toy in a window does what its close
+// button does: the toy ends, silently and with status 0.
+TEST_F(DesktopLock, InAWindowAWindowDestroyedFromOutsideEndsItAsTheCloseButtonDoes) {
+  std::unique_ptr<Child> toy = startToy({"--window", "--clock", "12:00:41.00"});
+  unsigned long window = session_->toyWindow();
+  ASSERT_NE(window, 0u) << toyStderr();
+  shell("DISPLAY=" + session_->display() + " xdotool windowclose " + std::to_string(window));
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "the toy outlived its window";
+  EXPECT_EQ(status, 0) << toyStderr();
+  EXPECT_EQ(toyStderr(), "");
 }
 
 TEST_F(DesktopLock, KeepsCoveringTheScreenWhenTheWindowManagerEnds) {
@@ -255,6 +278,35 @@ TEST_F(DesktopLock, InAWindowTheWindowManagerAndOtherProgramsGetTheKeys) {
   session_->keys("alt+Tab");
   for (int i = 0; i < 40 && session_->activeWindow() == window; ++i) sleepMs(50);
   EXPECT_NE(session_->activeWindow(), window);
+}
+
+// Full screen the toy keeps the screen saver off; in a window, where it locks nothing, the
+// desktop's own screen saver starts as it would without the toy.
+TEST_F(DesktopLock, FullScreenHoldsTheScreenSaverOffAndAWindowDoesNot) {
+  // A window of the test's own, white, beside a toy in a window: the screen saver's
+  // screen is black everywhere.
+  session_->showKeyCatcher();
+  auto blanked = [](const RgbImage& screen) {
+    for (int y = 0; y < screen.height; y += 32)
+      for (int x = 0; x < screen.width; x += 32)
+        if (screen.at(x, y) != kBlack) return false;
+    return true;
+  };
+  for (bool inWindow : {false, true}) {
+    SCOPED_TRACE(inWindow ? "in a window" : "full screen");
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    std::unique_ptr<Child> toy = startToy(args);
+    ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
+    // The last input was the window manager's and the toy's start; the saver's time
+    // counts from there.
+    session_->setScreenSaverSeconds(1);
+    RgbImage last;
+    EXPECT_EQ(session_->waitForScreen(blanked, 4000, last), inWindow);
+    session_->setScreenSaverSeconds(0);
+    session_->keys("shift");
+    toy->stop();
+  }
 }
 
 TEST_F(DesktopLock, FullScreenIgnoresACloseRequestWhichEndsAWindow) {

@@ -25,7 +25,8 @@ using DesktopQuit = XSessionTest;
 
 TEST_F(DesktopQuit, CtrlAltQGoesByTheLightsWhateverTurnedThemOnAndOff) {
   // Each step is keys pressed at the toy, or "num" or "caps": that lock set on by
-  // another program, with no key.
+  // another program, with no key; or "mod3": the NumLock key moved to Mod3, as
+  // `xmodmap -e "clear mod2" -e "add mod3 = Num_Lock"` moves it.
   struct Case {
     const char* what;
     std::vector<std::string> steps;
@@ -40,14 +41,22 @@ TEST_F(DesktopQuit, CtrlAltQGoesByTheLightsWhateverTurnedThemOnAndOff) {
       {"CapsLock set by another program, turned off by its key", {"caps", "Caps_Lock"}, true},
       {"NumLock set by another program", {"num"}, false},
       {"CapsLock set by another program", {"caps"}, false},
+      {"NumLock moved to another modifier, then turned on by its key", {"mod3", "Num_Lock"}, false},
+      {"NumLock moved to another modifier, then set by another program", {"mod3", "num"}, false},
+      {"NumLock moved to another modifier, turned on and off by its key",
+       {"mod3", "Num_Lock", "Num_Lock"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    session_->moveNumLockTo(2);
     session_->setLocks({false, false});
     std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
     ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
     for (const std::string& step : c.steps) {
-      if (step == "num" || step == "caps") {
+      if (step == "mod3") {
+        session_->moveNumLockTo(3);
+      } else if (step == "num" || step == "caps") {
         session_->setLocks({step == "num", step == "caps"});
       } else {
         session_->keys(step);

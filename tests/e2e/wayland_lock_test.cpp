@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -95,6 +98,16 @@ class SwayLock : public ::testing::Test {
     return {altTab, superReturn};
   }
   std::string toyStderr() { return readFile(dir_.file("stderr")); }
+  // Polls the check until it holds or the time limit passes.
+  template <typename Check>
+  static bool eventually(Check check, int timeLimitMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+    for (;;) {
+      if (check()) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      sleepMs(50);
+    }
+  }
   // What sway shows of the toy, for a failure's message.
   std::string toyWindowsSeen() {
     std::string seen;
@@ -190,6 +203,8 @@ TEST_F(SwayLock, CompositorShortcutsReachTheToyFullScreenAndTheCompositorInAWind
     EXPECT_EQ(altTab, c.bindingsFire) << "Alt+Tab " << mode;
     EXPECT_EQ(superReturn, c.bindingsFire) << "Super+Return " << mode;
     EXPECT_TRUE(toy->running()) << mode;
+    // Nor does a window hold the screen saver off, as full screen does.
+    EXPECT_EQ(window.idleInhibited, !c.inWindow) << mode;
     if (!c.inWindow) {
       SwayWindow after;
       EXPECT_TRUE(session_->waitForToyWindow(true, 0, after))
@@ -234,6 +249,63 @@ TEST_F(SwayWithXwayland, TheWindowCarriesTheMenuEntrysIdOnEitherShell) {
         << mode << ", " << window.shell;
     toy.reset();
     for (int i = 0; i < 100 && !session_->toyWindows().empty(); ++i) sleepMs(50);
+  }
+}
+
+// The end of the session takes Xwayland with it, and with it the toy's own X
+// connections (the one-copy rule's among them): the toy ends as it does where there is
+// no Xwayland, silently and with status 0, in either mode.
+TEST_F(SwayWithXwayland, TheEndOfTheSessionEndsItSilentlyWithStatusZero) {
+  for (bool inWindow : {false, true}) {
+    const char* mode = inWindow ? "in a window" : "full screen";
+    if (inWindow) startSession(true);
+    std::vector<std::string> args = {"--clock", "12:00:00.00"};
+    if (inWindow) args.push_back("--window");
+    SwayWindow window;
+    std::unique_ptr<Child> toy = startToy(args, window, true);
+    ASSERT_TRUE(shown_) << mode << "; " << toyWindowsSeen() << toyStderr();
+    ASSERT_EQ(kill(session_->compositorPid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(toy->waitForExit(5000, status)) << mode << ": the toy outlived the session";
+    EXPECT_EQ(status, 0) << mode << ": " << toyStderr();
+    EXPECT_EQ(toyStderr(), "") << mode;
+  }
+}
+
+// One desktop, one copy, whichever way each copy names it: through Xwayland's display
+// only (an X11 client of the session) or through the Wayland display only.
+TEST_F(SwayWithXwayland, ASecondCopyIsRefusedWhicheverDisplayEachNames) {
+  // Without a runtime folder, the X11 copy reaches no Wayland display at all.
+  const std::vector<std::string> x11Only = {"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
+  const std::vector<std::string> waylandOnly = {"DISPLAY"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      {"an X11 copy, then a Wayland one", x11Only, waylandOnly},
+      {"a Wayland copy, then an X11 one", waylandOnly, x11Only},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Child> first =
+        session_->startToy({"--clock", "12:00:00.00"}, dir_.file("stderr"), true, c.first);
+    ASSERT_TRUE(eventually([&] { return !session_->toyWindows().empty(); }, 10000)) << toyStderr();
+    for (const char* mode : {"", "--window"}) {
+      std::vector<std::string> args = {"--clock", "12:00:00.00"};
+      if (*mode) args.push_back(mode);
+      std::unique_ptr<Child> second =
+          session_->startToy(args, dir_.file("second-stderr"), true, c.second);
+      int status = -1;
+      ASSERT_TRUE(second->waitForExit(8000, status)) << "two copies run; " << mode;
+      EXPECT_EQ(status, 1) << mode;
+      EXPECT_EQ(readFile(dir_.file("second-stderr")),
+                "keytoy: already running in this desktop session\n")
+          << mode;
+    }
+    EXPECT_TRUE(first->running()) << toyStderr();
+    first->stop();
+    ASSERT_TRUE(eventually([&] { return session_->toyWindows().empty(); }, 5000));
   }
 }
 

@@ -99,6 +99,45 @@ TEST_F(SingleInstanceTest, ACrashedCopyLeavesAFileButNoLock) {
   close(ready[1]);
 }
 
+// The test's own process stands for the desktop's server, so that test runs side by
+// side never meet.
+TEST(DesktopClaim, OneCopyPerServerAndUserUntilItLetsGoOrDies) {
+  const pid_t server = getpid();
+  const uid_t uid = getuid();
+  SingleInstance first, second, elsewhere;
+  ASSERT_EQ(first.claimDesktop(server, uid), SingleInstance::Claim::Claimed);
+  EXPECT_EQ(second.claimDesktop(server, uid), SingleInstance::Claim::Taken);
+  // Another desktop, or another user's copy on it, is another name.
+  EXPECT_EQ(elsewhere.claimDesktop(server + 1, uid), SingleInstance::Claim::Claimed);
+  EXPECT_EQ(SingleInstance().claimDesktop(server, uid + 1), SingleInstance::Claim::Claimed);
+  first.release();
+  EXPECT_EQ(second.claimDesktop(server, uid), SingleInstance::Claim::Claimed);
+  second.release();
+
+  // Held by a process that dies without a word, the name is free again.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstance running;
+    char byte = running.claimDesktop(server, uid) == SingleInstance::Claim::Claimed ? 1 : 0;
+    [[maybe_unused]] ssize_t written = write(ready[1], &byte, 1);
+    pause();
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1) << "the other process did not get the name";
+  SingleInstance later;
+  EXPECT_EQ(later.claimDesktop(server, uid), SingleInstance::Claim::Taken);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(later.claimDesktop(server, uid), SingleInstance::Claim::Claimed);
+  close(ready[0]);
+  close(ready[1]);
+}
+
 TEST_F(SingleInstanceTest, AnUnwritableFolderDoesNotKeepTheToyFromStarting) {
   SingleInstance instance;
   EXPECT_TRUE(instance.acquire({folder_ + "/missing/x.lock"}));

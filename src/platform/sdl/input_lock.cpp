@@ -15,14 +15,14 @@ constexpr uint64_t kRetryClocks = kTimerHz / 10;
 // silent one, and every look wakes the toy in its key waits.
 constexpr uint64_t kRecheckClocks = 2 * kTimerHz;
 
+// A loss of focus is answered at once, but the focus is taken back no more often than
+// this: where another program takes it as often as the toy takes it back (a full-screen
+// program of its own, or a second copy of the toy that the one-copy rule missed), the
+// two would otherwise trade it as fast as the server carries their requests, and keep a
+// processor busy doing so.
+constexpr uint64_t kFocusTakeIntervalClocks = kTimerHz / 10;
+
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
-
-void (*connectionLostHandler)() = nullptr;
-
-int onIoError(Display* /*display*/) {
-  if (connectionLostHandler) connectionLostHandler();
-  return 0;
-}
 
 }  // namespace
 
@@ -65,9 +65,15 @@ void InputLock::focusLost() {
 void InputLock::checkIfDue(uint64_t nowClocks) {
   if (!window_ || nowClocks < nextCheckClocks_) return;
   if (takeFocus_) {
+    if (tookFocus_ && nowClocks < tookFocusClocks_ + kFocusTakeIntervalClocks) {
+      nextCheckClocks_ = tookFocusClocks_ + kFocusTakeIntervalClocks;
+      return;
+    }
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
     takeFocus_ = false;
+    tookFocus_ = true;
+    tookFocusClocks_ = nowClocks;
   }
   if (x11Display_) {
     keepOnScreen();
@@ -152,11 +158,6 @@ void InputLock::askForFullScreen() {
   XSendEvent(display, DefaultRootWindow(display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);
-}
-
-void onDisplayConnectionLost(void (*handler)()) {
-  connectionLostHandler = handler;
-  XSetIOErrorHandler(handler ? onIoError : nullptr);
 }
 
 }  // namespace keytoy

@@ -55,10 +55,9 @@ class InputLock {
   uint64_t nextCheckClocks_ = 0;
   bool held_ = false;
   bool takeFocus_ = false;
+  // When the toy last took the focus back, if it did.
+  bool tookFocus_ = false;
+  uint64_t tookFocusClocks_ = 0;
 };
-
-// On X11, the end of the connection to the display (the desktop session ended) calls
-// the handler, which must not return, instead of Xlib's own exit with status 1.
-void onDisplayConnectionLost(void (*handler)());
 
 }  // namespace keytoy

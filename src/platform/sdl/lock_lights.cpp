@@ -35,9 +35,7 @@ void LockLights::attach(SDL_Window* window) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   auto* display = info.info.x11.display;
   display_ = display;
-  // CapsLock is always the Lock modifier; NumLock is whichever modifier the server's
-  // key map gives the NumLock key, usually Mod2.
-  numLockModifier_ = XkbKeysymToModifiers(display, XK_Num_Lock);
+  learnTheLightsModifiers();
   // The window system's own events are how the X key events reach the toy.
   wakeUpAtom_ = XInternAtom(display, "_SDL_WAKEUP", False);
   SDL_SetEventFilter(dropWakeUpMessages, &wakeUpAtom_);
@@ -64,7 +62,27 @@ void LockLights::see(const SDL_Event& event) {
     keyModifiers_ = xevent.xkey.state;
   } else {
     keyModifiers_.reset();
+    if (xevent.type == MappingNotify) learnTheLightsModifiers();
   }
+}
+
+void LockLights::learnTheLightsModifiers() {
+  auto* display = static_cast<Display*>(display_);
+  auto modifiersOf = [display](const char* name, unsigned usual) {
+    XkbIndicatorMapRec map{};
+    Bool found = False;
+    // The map's mask is the real modifiers that light it, with its virtual ones (the
+    // NumLock modifier) as the key map has them now.
+    if (XkbGetNamedIndicator(display, XInternAtom(display, name, False), nullptr, nullptr, &map,
+                             &found) &&
+        found && map.mods.mask != 0)
+      return static_cast<unsigned>(map.mods.mask);
+    return usual;
+  };
+  // Without the keyboard extension's names, CapsLock is the Lock modifier and NumLock is
+  // whichever modifier the NumLock key has.
+  numLockModifiers_ = modifiersOf("Num Lock", XkbKeysymToModifiers(display, XK_Num_Lock));
+  capsLockModifiers_ = modifiersOf("Caps Lock", LockMask);
 }
 
 std::optional<uint8_t> LockLights::forKey() {
@@ -88,8 +106,8 @@ std::optional<uint8_t> LockLights::now() const {
 
 uint8_t LockLights::flagsOfModifiers(unsigned modifiers) const {
   uint8_t flags = 0;
-  if (modifiers & LockMask) flags |= kFlagCapsLock;
-  if (numLockModifier_ != 0 && (modifiers & numLockModifier_)) flags |= kFlagNumLock;
+  if (modifiers & capsLockModifiers_) flags |= kFlagCapsLock;
+  if (modifiers & numLockModifiers_) flags |= kFlagNumLock;
   return flags;
 }
 

@@ -4,7 +4,9 @@
 // sees (another program sets a lock, as a NumLock setter at login does), and then the
 // quit key would go by lights that are not lit. So on X11 every key takes the lock
 // states from the X server's own key event, which carries the modifiers as they stood
-// just before the key. SDL-free header.
+// just before the key. The lights are known by their names, "Num Lock" and "Caps Lock":
+// the modifier that lights each one is the server's to say, and it changes when the key
+// map does (xmodmap can move NumLock from Mod2 to Mod3 mid-run). SDL-free header.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +35,12 @@ class LockLights {
 
  private:
   uint8_t flagsOfModifiers(unsigned modifiers) const;
+  // Asks the server which modifiers light each light now.
+  void learnTheLightsModifiers();
 
   void* display_ = nullptr;  // the Display* SDL drew the window on
-  unsigned numLockModifier_ = 0;
+  unsigned numLockModifiers_ = 0;
+  unsigned capsLockModifiers_ = 0;
   unsigned long wakeUpAtom_ = 0;  // the Atom of SDL's messages that end its own waits
   // The modifiers of the X key event just seen, until the SDL key event made of it.
   std::optional<unsigned> keyModifiers_;

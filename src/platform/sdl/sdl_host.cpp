@@ -17,6 +17,7 @@
 #include "platform/quoted_text.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/desktop_name.h"
+#include "platform/sdl/display_server_process.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/held_stderr.h"
 #include "platform/sdl/input_lock.h"
@@ -29,6 +30,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/single_instance.h"
 #include "platform/sdl/wayland_probe.h"
+#include "platform/sdl/x_faults.h"
 #include "platform/sdl/x_refusal.h"
 #include "platform/standard_input.h"
 
@@ -113,12 +115,18 @@ class DesktopHost final : public Host {
   void showBeforeSoundOpens();
   // False when another copy runs on this desktop.
   bool takeTheOneCopyLock();
+  // Another program destroyed the toy's window: full screen a new one takes its place, as
+  // a window unmapped from outside is shown again; in a window it ends the toy as the
+  // close button does.
+  void windowDestroyed();
   void release();
   static void displayConnectionLost();
 
   DesktopOptions options_;
   DesktopClock clock_;
   SingleInstance instance_;
+  // The Wayland display's compositor, learnt before SDL takes the display; 0 where none.
+  pid_t waylandCompositor_ = 0;
   bool endSignalsCaughtEarly_;
   std::unique_ptr<EndSignals> endSignals_;
   SdlVideo video_;
@@ -183,6 +191,7 @@ std::string cannotOpenADisplay(const std::string& why, HeldStderr& librariesSaid
 DesktopHost* liveHost = nullptr;
 
 bool DesktopHost::open(std::string& error) {
+  catchXFaults();
   quietLibrariesThroughTheEnvironment();
   nameWindowsForTheDesktop();
   SDL_SetHint(SDL_HINT_APP_NAME, "keytoy");
@@ -191,6 +200,9 @@ bool DesktopHost::open(std::string& error) {
   // The end signals are the host's own (end_signals.h): SDL would take SIGINT and
   // SIGTERM but leave SIGHUP, the end of the terminal or session, to kill the toy.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // SDL holds the screen saver off from its start unless told otherwise; only full
+  // screen does (sdl_video.cpp).
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options_.window ? "1" : "0");
   if (!options_.window) {
     SDL_SetHint(SDL_HINT_GRAB_KEYBOARD, "1");
     SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
@@ -206,6 +218,7 @@ bool DesktopHost::open(std::string& error) {
   // What the libraries say while the display opens waits until it is open, so that a
   // server's refusal can be told in the toy's one line instead of a line of its own.
   HeldStderr librariesSaid;
+  waylandCompositor_ = waylandCompositorProcess();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = cannotOpenADisplay(SDL_GetError(), librariesSaid);
     return false;
@@ -250,8 +263,11 @@ bool DesktopHost::open(std::string& error) {
     error = "cannot open a display: " + reason;
     return false;
   }
+  keepGoingWhenLost(video_.window());
   // Keys are read as keys; no input method should pop up over the picture.
   SDL_StopTextInput();
+  // On X11 this also turns on the window system's events, which tell of a window
+  // destroyed from outside.
   lockLights_.attach(video_.window());
   quietSoundLibrary();
   if (driverName == "wayland") {
@@ -284,9 +300,40 @@ bool DesktopHost::takeTheOneCopyLock() {
   SingleInstance::Claim claim = instance_.claimDisplay(session.x11Display);
   if (claim == SingleInstance::Claim::Taken) return false;
   // With the X server keeping the rule, a lock file is needed only for a Wayland
-  // display, which a copy that sees no X display still finds.
-  if (claim == SingleInstance::Claim::Claimed) session.x11Display.clear();
+  // display, which a copy that sees no X display still finds. The desktop's server is
+  // claimed too: a copy that sees only the Wayland display of a desktop whose Xwayland
+  // this one reached finds the same compositor.
+  pid_t server = waylandCompositor_;
+  if (claim == SingleInstance::Claim::Claimed) {
+    session.x11Display.clear();
+    server = xServerProcess(instance_.claimConnection());
+  }
+  if (server > 0 && instance_.claimDesktop(server, session.uid) == SingleInstance::Claim::Taken)
+    return false;
   return instance_.acquire(instanceLockPaths(session));
+}
+
+void DesktopHost::windowDestroyed() {
+  // SDL's requests about the old window fail quietly from now on (x_faults.h), and its
+  // end waits for no word of the server's.
+  tellSdlTheXWindowIsUnmapped(video_.window());
+  if (options_.window) {
+    requestEnd(EndReason::Close);
+    return;
+  }
+  inputLock_.release();
+  lockLights_.detach();
+  keys_.releaseAll(translated_);
+  video_.close();
+  std::string reason;
+  if (!video_.open(false, reason)) {
+    message("cannot show the window again: " + reason);
+    requestEnd(EndReason::Close);
+    return;
+  }
+  lockLights_.attach(video_.window());
+  inputLock_.engage(video_.window(), realClocks());
+  inputLock_.checkSoon();
 }
 
 void DesktopHost::displayConnectionLost() {
@@ -386,6 +433,11 @@ bool DesktopHost::pumpEvents() {
 bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
   lockLights_.see(event);
+  if (destroysXWindow(event, video_.window())) {
+    windowDestroyed();
+    keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());
+    return endReason_.has_value() || !translated_.empty();
+  }
   if (event.type == wakeEventType_) {
     if (!endSignals_->requested()) return false;
     requestEnd(EndReason::Signal);

@@ -53,7 +53,14 @@ bool SdlVideo::open(bool window, std::string& error) {
   refreshClocks_ = kTimerHz / static_cast<uint64_t>(refreshHz);
   SDL_ShowCursor(SDL_DISABLE);
   cursorHidden_ = true;
-  SDL_DisableScreenSaver();
+  // Full screen, a child watching a scene touches no key for minutes; a window, which
+  // locks nothing, leaves the desktop's screen saver and screen lock to go on as they
+  // would without the toy, also when it is left open behind other windows.
+  if (window) {
+    SDL_EnableScreenSaver();
+  } else {
+    SDL_DisableScreenSaver();
+  }
   wholeWindow_ = true;
   return true;
 }

@@ -3,10 +3,15 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+
+#include "platform/sdl/x_faults.h"
 
 namespace keytoy {
 
@@ -71,6 +76,9 @@ SingleInstance::Claim SingleInstance::claimDisplay(const std::string& x11Display
   if (x11Display.empty()) return Claim::NoServer;
   Display* display = XOpenDisplay(x11Display.c_str());
   if (!display) return Claim::NoServer;
+  // Nobody reads this connection: the toy learns of its loss only when it lets go of it
+  // at its end, which must then go on as it was.
+  keepGoingWhenLost(display);
   Window root = DefaultRootWindow(display);
   // A window that is never shown, there only to own the selection.
   XSetWindowAttributes attributes{};
@@ -90,6 +98,38 @@ SingleInstance::Claim SingleInstance::claimDisplay(const std::string& x11Display
   }
   display_ = display;
   return Claim::Claimed;
+}
+
+SingleInstance::Claim SingleInstance::claimDesktop(pid_t server, uid_t uid) {
+  releaseDesktop();
+  // An abstract name: its first byte is zero, and it is no file anywhere.
+  std::string name =
+      std::string(1, '\0') + "keytoy-" + std::to_string(uid) + "-desktop-" + std::to_string(server);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path, sizeof address.sun_path - 1);
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Claim::Claimed;
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && listen(fd, 1) == 0) {
+    desktopSocket_ = fd;
+    return Claim::Claimed;
+  }
+  bool inUse = errno == EADDRINUSE;
+  close(fd);
+  if (!inUse) return Claim::Claimed;
+  // Whose it is: the kernel says who listens on a name.
+  fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Claim::Claimed;
+  bool ours = false;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
+    ucred holder{};
+    socklen_t credentialsSize = sizeof holder;
+    ours = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &credentialsSize) == 0 &&
+           holder.uid == uid;
+  }
+  close(fd);
+  return ours ? Claim::Taken : Claim::Claimed;
 }
 
 bool SingleInstance::acquire(const std::vector<std::string>& paths) {
@@ -116,7 +156,13 @@ bool SingleInstance::acquire(const std::vector<std::string>& paths) {
 
 void SingleInstance::release() {
   releaseDisplay();
+  releaseDesktop();
   releaseFiles();
+}
+
+void SingleInstance::releaseDesktop() {
+  if (desktopSocket_ >= 0) close(desktopSocket_);
+  desktopSocket_ = -1;
 }
 
 void SingleInstance::releaseDisplay() {

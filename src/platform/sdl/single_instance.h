@@ -10,7 +10,13 @@
 // Lock files stand in where no X server can be asked (a Wayland session without one):
 // each copy holds an flock on a file named after the session's display for as long as it
 // runs; the kernel lets go of the lock when the process ends in any way, so a file left
-// behind by a crashed run does not keep the next one out. SDL-free.
+// behind by a crashed run does not keep the next one out.
+//
+// A Wayland desktop with Xwayland is one desktop, whether a copy names it by its Xwayland
+// display or by its Wayland display: each copy also holds a name made of the process
+// that serves the desktop (display_server_process.h) and the user's id, as an abstract
+// local socket, which depends on no environment or folder and which the kernel lets go
+// of, leaving nothing, when the process ends. SDL-free.
 #pragma once
 
 #include <sys/types.h>
@@ -52,6 +58,12 @@ class SingleInstance {
   };
   // Claims the toy's selection on the X server of the display.
   Claim claimDisplay(const std::string& x11Display);
+  // The connection (a Display*) through which the selection is claimed; null when not.
+  void* claimConnection() const { return display_; }
+  // Claims the desktop that the process serves (an X server, or a Wayland compositor) for
+  // this user. A name that another user holds is passed over, as an unwritable lock file
+  // is: a toy that does not start is worse than a second copy. Never NoServer.
+  Claim claimDesktop(pid_t server, uid_t uid);
 
   // Takes every lock file. False, holding none, when another copy holds one of them. A
   // lock file that cannot be made at all (an unwritable folder) is passed over: a toy
@@ -62,9 +74,11 @@ class SingleInstance {
 
  private:
   void releaseDisplay();
+  void releaseDesktop();
   void releaseFiles();
 
   void* display_ = nullptr;  // the connection whose window owns the selection
+  int desktopSocket_ = -1;   // bound to the desktop's name while claimed
   std::vector<int> fds_;
 };
 

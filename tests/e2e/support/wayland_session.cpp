@@ -261,13 +261,16 @@ std::vector<std::string> WaylandSession::environment(const std::vector<std::stri
 
 std::unique_ptr<Child> WaylandSession::startToy(const std::vector<std::string>& args,
                                                 const std::string& stderrPath,
-                                                bool asCompositorUser) {
+                                                bool asCompositorUser,
+                                                const std::vector<std::string>& moreEnvironment) {
   std::vector<std::string> line = {KEYTOY_BINARY};
   line.insert(line.end(), args.begin(), args.end());
   if (asCompositorUser) line = unprivileged(KEYTOY_BINARY, args);
-  return std::make_unique<Child>(
-      line.front(), std::vector<std::string>(line.begin() + 1, line.end()),
-      environment({"SDL_AUDIODRIVER=dummy", "HOME=" + runtimeDir_}), stderrPath);
+  std::vector<std::string> more = {"SDL_AUDIODRIVER=dummy", "HOME=" + runtimeDir_};
+  more.insert(more.end(), moreEnvironment.begin(), moreEnvironment.end());
+  return std::make_unique<Child>(line.front(),
+                                 std::vector<std::string>(line.begin() + 1, line.end()),
+                                 environment(more), stderrPath);
 }
 
 bool WaylandSession::keys(const std::string& chords) {

@@ -65,9 +65,11 @@ class WaylandSession {
   pid_t compositorPid() const { return compositor_ ? compositor_->pid() : -1; }
 
   // Starts the toy with stderr into the given file; as the compositor's own user when
-  // asked, as a user's desktop runs it (Xwayland lets in only that user).
+  // asked, as a user's desktop runs it (Xwayland lets in only that user). More of the
+  // environment as Child takes it: an entry without '=' removes the variable.
   std::unique_ptr<Child> startToy(const std::vector<std::string>& args,
-                                  const std::string& stderrPath, bool asCompositorUser = false);
+                                  const std::string& stderrPath, bool asCompositorUser = false,
+                                  const std::vector<std::string>& moreEnvironment = {});
 
   // Presses keys through the session's virtual keyboard, as the virtual_keyboard tool
   // names them ("ctrl+alt+q Num_Lock"); true once the compositor has taken them. The

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,12 @@ constexpr int kPollMs = 30;
 
 Display* asDisplay(void* connection) {
   return static_cast<Display*>(connection);
+}
+
+// The test asks about windows that another program may have destroyed a moment ago;
+// Xlib's own handler would end the whole test run over that.
+int ignoreProtocolError(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
 }
 
 // The first long of a root window property, 0 when it is not set.
@@ -88,6 +95,7 @@ void XSession::start(const std::string& serverCommand, const std::string& server
     failure_ = serverName + " did not start";
     return;
   }
+  XSetErrorHandler(ignoreProtocolError);
   connection_ = XOpenDisplay(display_.c_str());
   if (!connection_) {
     failure_ = "cannot connect to " + serverName + " on " + display_;
@@ -277,10 +285,51 @@ XSession::Lights XSession::lights() {
 
 void XSession::setLocks(const Lights& lights) {
   Display* display = asDisplay(connection_);
-  unsigned numLock = XkbKeysymToModifiers(display, XK_Num_Lock);
-  unsigned affected = numLock | LockMask;
+  // The modifier the NumLock key has now, as the server keeps it (Xlib's own copy of the
+  // key map lags behind a change the test made). Every other lock is let go: a modifier
+  // that NumLock was moved away from may still be locked.
+  KeyCode numLockKey = XKeysymToKeycode(display, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  unsigned numLock = 0;
+  for (int modifier = 0; modifier < 8; ++modifier) {
+    for (int k = 0; k < map->max_keypermod; ++k) {
+      if (map->modifiermap[modifier * map->max_keypermod + k] == numLockKey)
+        numLock |= 1u << modifier;
+    }
+  }
+  XFreeModifiermap(map);
   unsigned values = (lights.numLock ? numLock : 0) | (lights.capsLock ? LockMask : 0);
-  XkbLockModifiers(display, XkbUseCoreKbd, affected, values);
+  XkbLockModifiers(display, XkbUseCoreKbd, 0xFF, values);
+  XSync(display, False);
+}
+
+void XSession::moveNumLockTo(int modNumber) {
+  const int modifierIndex = Mod1MapIndex + modNumber - 1;
+  Display* display = asDisplay(connection_);
+  KeyCode numLock = XKeysymToKeycode(display, XK_Num_Lock);
+  XModifierKeymap* map = XGetModifierMapping(display);
+  for (int modifier = 0; modifier < 8; ++modifier) {
+    KeyCode* keys = map->modifiermap + modifier * map->max_keypermod;
+    bool holdsNumLock =
+        std::find(keys, keys + map->max_keypermod, numLock) != keys + map->max_keypermod;
+    if (holdsNumLock || modifier == modifierIndex) {
+      for (int k = 0; k < map->max_keypermod; ++k) keys[k] = 0;
+    }
+  }
+  map = XInsertModifiermapEntry(map, numLock, modifierIndex);
+  // The server refuses while a key of a changed modifier is down; the test's keys are up
+  // a moment later.
+  for (int tries = 0; tries < 50 && XSetModifierMapping(display, map) == MappingBusy; ++tries)
+    sleepMs(20);
+  XFreeModifiermap(map);
+  XSync(display, False);
+}
+
+void XSession::setScreenSaverSeconds(int seconds) {
+  Display* display = asDisplay(connection_);
+  // A blanked screen is the video hardware's business: a virtual server's screenshot
+  // still shows what was there.
+  XSetScreenSaver(display, seconds, 0, DontPreferBlanking, AllowExposures);
   XSync(display, False);
 }
 

@@ -88,6 +88,14 @@ class XSession {
   Lights lights();
   // As another program does (a NumLock setter at login): sets the locks without a key.
   void setLocks(const Lights& lights);
+  // As xmodmap does ("clear mod2", "add mod3 = Num_Lock"): the NumLock key becomes the
+  // only key of ModN, N from 1 to 5.
+  void moveNumLockTo(int modNumber);
+
+  // As `xset s SECONDS 0 noblank` does: after that long without input the server's
+  // screen saver covers the screen with a window of the root's background (black), which
+  // a screenshot sees; 0 turns it off.
+  void setScreenSaverSeconds(int seconds);
 
   // Where a window is on the screen, and whether it is shown.
   struct Placement {
