@@ -15,6 +15,9 @@ constexpr uint64_t kRetryAfterClocks = 3 * kTimerHz;
 // A device that has not moved since it opened is starting, as some sound servers take
 // a second or two to; it is called off only when it stays still this long.
 constexpr uint64_t kSlowStartLimitClocks = 3 * kTimerHz;
+// A device that has rendered this many buffers since it opened has started: a sound
+// server's first stream takes two or three and then holds the rest back.
+constexpr uint64_t kStartedBuffers = 8;
 // How often a wait looks whether a stalled device moves again: what it plays after it
 // moves is lost until then.
 constexpr uint64_t kStalledLookClocks = kTimerHz / 10;
@@ -169,10 +172,10 @@ void DeviceSound::noteStall() {
   state_ = State::Stalled;
   const DeviceProgress device = device_->progress();
   stalledRenderedClocks_ = device.renderedClocks;
-  // A starting device may take a buffer or two and then stand still for a second; it
-  // has started once it has played for as long as the stall limit.
-  movedSinceOpen_ |= device.renderedClocks >=
-                     openedRenderedClocks_ + SoundClock::stallLimitFor(device_->bufferClocks());
+  // A starting device may take a buffer or two at once and then stand still for a
+  // second; one that has played a few more than that has started.
+  movedSinceOpen_ |=
+      device.renderedClocks >= openedRenderedClocks_ + kStartedBuffers * device_->bufferClocks();
   // Should the device move again, it plays nothing it had before the stall.
   device_->silence(device.renderedClocks);
   // A device that has played and stopped has stalled; one that never moved may be

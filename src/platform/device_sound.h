@@ -91,7 +91,7 @@ class DeviceSound {
   std::deque<TimedSoundRecord> unfinished_;
   uint64_t busyUntilClocks_ = 0;  // where the last record queued ends
   // The device's rendering when it opened, and when it was found standing still: one
-  // that stood still before it had played for a stall limit is starting slowly.
+  // that stood still before it had played a few buffers is starting slowly.
   uint64_t openedRenderedClocks_ = 0;
   bool movedSinceOpen_ = false;  // it has started
   // A device that was slow to start is slow at every start, and a start costs the tune

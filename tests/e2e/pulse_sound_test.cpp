@@ -23,7 +23,7 @@ namespace {
 constexpr const char* kClock = "12:00:00.00";
 // The scenes of that clock reach their key waits well before these, and their tunes
 // last 96, 888, 132 and 132 periods.
-constexpr double kKeySeconds[] = {2.6, 6.0, 9.5};
+const std::vector<double> kKeySeconds = {2.6, 6.0, 9.5};
 
 std::vector<float> rawSamples(const std::string& path) {
   const std::string bytes = readFile(path);
@@ -32,18 +32,18 @@ std::vector<float> rawSamples(const std::string& path) {
   return floatSamples(samples);
 }
 
-// The last tune of the headless run whose script presses a key at each of the first
-// `keys` key times: its stretches, from the first.
-std::vector<Stretch> headlessTuneAfterKeys(size_t keys) {
+// The last tune of the headless run whose script presses a key at each of the key
+// times: its stretches, from the first.
+std::vector<Stretch> headlessTuneAfterKeys(const std::vector<double>& keySeconds) {
   std::string script;
-  for (size_t i = 0; i < keys; ++i) script += std::to_string(kKeySeconds[i]) + " press space\n";
-  HeadlessRun headless(kClock, script, {"--until", std::to_string(kKeySeconds[keys - 1] + 3)});
+  for (double at : keySeconds) script += std::to_string(at) + " press space\n";
+  HeadlessRun headless(kClock, script, {"--until", std::to_string(keySeconds.back() + 3)});
   std::vector<Stretch> all =
       soundingStretches(floatSamples(readWavSamples(headless.dir.file("out/sound.wav"))));
   // The tune that the last key starts is what sounds after it. The stretches count from
   // the first tone, which sounds at the very start.
-  const double keyPeriods = kKeySeconds[keys - 1] * static_cast<double>(kTimerHz) /
-                            static_cast<double>(kPlayerPeriodClocks);
+  const double keyPeriods =
+      keySeconds.back() * static_cast<double>(kTimerHz) / static_cast<double>(kPlayerPeriodClocks);
   std::vector<Stretch> tune;
   for (const Stretch& s : all)
     if (s.start >= keyPeriods - 10) tune.push_back(s);
@@ -69,6 +69,13 @@ void expectSameTune(const std::vector<Stretch>& recorded, const std::vector<Stre
     EXPECT_NEAR(got[i].length(), headless[i].length(), 0.5)
         << "stretch " << i << "\nheadless:" << describe(headless) << "\nrecorded:" << describe(got);
   }
+}
+
+// SDL 2 as sdl2-compat over SDL 3 numbers itself 2.32.50 and up.
+bool sdlKeepsLostDevices() {
+  return shell(
+             "v=$(pkg-config --modversion sdl2) && [ \"${v%.*}\" = 2.32 ] && "
+             "[ \"${v##*.}\" -ge 50 ]") == 0;
 }
 
 int countOf(const std::string& text, const std::string& line) {
@@ -100,8 +107,8 @@ class PulseSound : public XSessionTest {
       sleepMs(static_cast<int>(
           std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count()));
   }
-  void pressKey(size_t index) {
-    sleepUntil(kKeySeconds[index]);
+  void pressKeyAt(double seconds) {
+    sleepUntil(seconds);
     session_->keys("space");
   }
 
@@ -110,11 +117,11 @@ class PulseSound : public XSessionTest {
 };
 
 TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys(2);
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
   std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
   std::unique_ptr<Child> toy = startToyOnServer();
-  pressKey(0);
-  pressKey(1);
+  pressKeyAt(kKeySeconds[0]);
+  pressKeyAt(kKeySeconds[1]);
   sleepUntil(kKeySeconds[1] + 1.5);
   toy->stop();
   PulseServer::stopRecording(recorder);
@@ -123,41 +130,53 @@ TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys(3);
+  // The second key comes after more than the three seconds of quiet in which the toy
+  // closes its device to rest.
+  const std::vector<double> keys = {kKeySeconds[0], 7.5, 11.0};
+  const std::vector<Stretch> want = headlessTuneAfterKeys(keys);
   std::unique_ptr<Child> toy = startToyOnServer();
-  pressKey(0);
+  pressKeyAt(keys[0]);
   // Part way into the second scene's tune.
-  sleepUntil(kKeySeconds[0] + 0.6);
+  sleepUntil(keys[0] + 0.6);
   pulse_.kill();
-  ASSERT_TRUE(eventually([&] { return countOf(toyStderr(), "sound is off") > 0; }, 5000))
-      << toyStderr();
+  // SDL 3 (under SDL 2's name on newer systems) keeps a device whose server is gone
+  // playing into a silent stand-in and reports nothing, so the toy cannot tell; SDL 2
+  // reports it gone.
+  const bool lossReported = !sdlKeepsLostDevices();
+  if (lossReported) {
+    EXPECT_TRUE(eventually([&] { return countOf(toyStderr(), "sound is off") > 0; }, 5000))
+        << toyStderr();
+  }
   std::string why;
   ASSERT_TRUE(pulse_.start(why)) << why;
   std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
-  // The first tone after the server is back opens a device on it, which the new server
-  // starts slowly; the tune after that is heard whole.
-  pressKey(1);
-  pressKey(2);
-  sleepUntil(kKeySeconds[2] + 1.0);
+  // The first tone after the server is back opens a device on it (SDL 3's stand-in was
+  // closed in the quiet), which the new server starts slowly; the tune after that is
+  // heard whole.
+  pressKeyAt(keys[1]);
+  pressKeyAt(keys[2]);
+  sleepUntil(keys[2] + 1.0);
   toy->stop();
   PulseServer::stopRecording(recorder);
   const std::string err = toyStderr();
-  EXPECT_EQ(countOf(err, "sound is off: the sound device went away"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  if (lossReported) {
+    EXPECT_EQ(countOf(err, "sound is off: the sound device went away"), 1) << err;
+    EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
+    EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  }
   expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys(2);
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
   std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
   std::unique_ptr<Child> toy = startToyOnServer();
-  pressKey(0);
+  pressKeyAt(kKeySeconds[0]);
   sleepUntil(kKeySeconds[0] + 0.6);
   pulse_.freeze();
   sleepMs(1500);
   pulse_.resume();
-  pressKey(1);
+  pressKeyAt(kKeySeconds[1]);
   sleepUntil(kKeySeconds[1] + 1.0);
   toy->stop();
   PulseServer::stopRecording(recorder);
