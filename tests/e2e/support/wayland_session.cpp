@@ -252,9 +252,9 @@ std::string WaylandSession::log() const {
 std::vector<std::string> WaylandSession::environment(const std::vector<std::string>& more) const {
   // Under the sanitizers, the desktop's own libraries keep allocations at exit that are
   // not the toy's; the toy's own are checked by the headless and unit tests.
-  std::vector<std::string> assignments = {"WAYLAND_DISPLAY=" + display_,
-                                          "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_,
-                                          kDesktopLibraryLeaksIgnored};
+  std::vector<std::string> assignments = {
+      "WAYLAND_DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtimeDir_, "DISPLAY=" + xDisplay_,
+      kDesktopLibraryLeaksIgnored, desktopLibraryRacesIgnored()};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }

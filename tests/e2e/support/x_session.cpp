@@ -49,6 +49,13 @@ unsigned long rootWindowProperty(Display* display, const char* name) {
 
 const char* const kDesktopLibraryLeaksIgnored = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
+std::string desktopLibraryRacesIgnored() {
+  // Under ThreadSanitizer, the desktop libraries' threads and locks are not the toy's.
+  const char* threadOptions = std::getenv("TSAN_OPTIONS");
+  return std::string("TSAN_OPTIONS=") + (threadOptions ? threadOptions : "") +
+         ":suppressions=" KEYTOY_SOURCE_DIR "/tests/e2e/support/desktop.tsan-suppressions";
+}
+
 bool xDisplayReachable(const std::string& name) {
   Display* display = XOpenDisplay(name.c_str());
   if (display == nullptr) return false;
@@ -160,14 +167,9 @@ bool XSession::up(std::string& why) const {
 }
 
 std::vector<std::string> XSession::environment(const std::vector<std::string>& more) const {
-  // Under ThreadSanitizer, the GL library's threads are not the toy's either.
-  const char* threadOptions = std::getenv("TSAN_OPTIONS");
-  std::string threadSanitizer =
-      std::string("TSAN_OPTIONS=") + (threadOptions ? threadOptions : "") +
-      ":suppressions=" KEYTOY_SOURCE_DIR "/tests/e2e/support/desktop.tsan-suppressions";
-  std::vector<std::string> assignments = {"DISPLAY=" + display_,
-                                          "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
-                                          kDesktopLibraryLeaksIgnored, threadSanitizer};
+  std::vector<std::string> assignments = {
+      "DISPLAY=" + display_, "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir_.path(),
+      kDesktopLibraryLeaksIgnored, desktopLibraryRacesIgnored()};
   assignments.insert(assignments.end(), more.begin(), more.end());
   return assignments;
 }

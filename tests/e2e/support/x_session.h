@@ -161,6 +161,9 @@ bool xDisplayReachable(const std::string& name);
 // libraries (D-Bus, and those SDL loads) keep allocations at exit that are not the toy's;
 // the toy's own are checked by the headless and unit tests.
 extern const char* const kDesktopLibraryLeaksIgnored;
+// The assignment that gives the toy, under ThreadSanitizer, the suppressions of what the
+// desktop's libraries do in code not built with the sanitizer.
+std::string desktopLibraryRacesIgnored();
 
 // The screen of a test's session: 5:4, so that the toy's 4:3 picture, full screen, has
 // bars above and below.
