@@ -71,13 +71,6 @@ void expectSameTune(const std::vector<Stretch>& recorded, const std::vector<Stre
   }
 }
 
-// SDL 2 as sdl2-compat over SDL 3 numbers itself 2.32.50 and up.
-bool sdlKeepsLostDevices() {
-  return shell(
-             "v=$(pkg-config --modversion sdl2) && [ \"${v%.*}\" = 2.32 ] && "
-             "[ \"${v##*.}\" -ge 50 ]") == 0;
-}
-
 int countOf(const std::string& text, const std::string& line) {
   int count = 0;
   for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
@@ -133,7 +126,7 @@ TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
   // SDL 3 (under SDL 2's name on newer systems) keeps a device whose server is gone
   // playing into a silent stand-in, reports nothing, and a device opened again later
   // reaches no server either: the toy does not bring the sound back there yet.
-  if (sdlKeepsLostDevices())
+  if (sdlIsCompatOverSdl3())
     GTEST_SKIP() << "SDL 3 hides a crashed sound server from the toy: not handled yet";
   const std::vector<double>& keys = kKeySeconds;
   const std::vector<Stretch> want = headlessTuneAfterKeys(keys);
