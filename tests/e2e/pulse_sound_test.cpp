@@ -77,6 +77,14 @@ int countOf(const std::string& text, const std::string& line) {
   return count;
 }
 
+// The toy said once, with this reason, that the sound is off, and once that it is on
+// again, however the trouble went on in between.
+void expectOneLineEachWay(const std::string& said, const std::string& offLine) {
+  EXPECT_EQ(countOf(said, offLine), 1) << said;
+  EXPECT_EQ(countOf(said, "sound is off"), 1) << said;
+  EXPECT_EQ(countOf(said, "sound is on again"), 1) << said;
+}
+
 class PulseSound : public XSessionTest {
  protected:
   void SetUp() override {
@@ -147,10 +155,7 @@ TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
   sleepUntil(keys[2] + 1.0);
   toy->stop();
   PulseServer::stopRecording(recorder);
-  const std::string err = toyStderr();
-  EXPECT_EQ(countOf(err, "sound is off: the sound device went away"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  expectOneLineEachWay(toyStderr(), "sound is off: the sound device went away");
   expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
 }
 
@@ -167,10 +172,7 @@ TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
   sleepUntil(kKeySeconds[1] + 1.0);
   toy->stop();
   PulseServer::stopRecording(recorder);
-  const std::string err = toyStderr();
-  EXPECT_EQ(countOf(err, "sound is off: the sound device stopped playing"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is off"), 1) << err;
-  EXPECT_EQ(countOf(err, "sound is on again"), 1) << err;
+  expectOneLineEachWay(toyStderr(), "sound is off: the sound device stopped playing");
   expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
 }
 
