@@ -45,23 +45,24 @@ void DeviceSound::openNow() {
   if (state_ == State::Closed) open();
 }
 
+DeviceProgress DeviceSound::playingProgress() const {
+  return state_ == State::Playing ? device_->progress() : DeviceProgress{};
+}
+
 uint64_t DeviceSound::now() {
-  const DeviceProgress device = state_ == State::Playing ? device_->progress() : DeviceProgress{};
-  const uint64_t soundNow = sound_.now(device, monotonicClocks_());
+  const uint64_t soundNow = sound_.now(playingProgress(), monotonicClocks_());
   noteStall();
   return soundNow;
 }
 
 bool DeviceSound::reach(uint64_t deadlineClocks) {
-  const DeviceProgress device = state_ == State::Playing ? device_->progress() : DeviceProgress{};
-  const bool reached = sound_.reach(deadlineClocks, device, monotonicClocks_());
+  const bool reached = sound_.reach(deadlineClocks, playingProgress(), monotonicClocks_());
   noteStall();
   return reached;
 }
 
 void DeviceSound::catchUp() {
-  const DeviceProgress device = state_ == State::Playing ? device_->progress() : DeviceProgress{};
-  sound_.catchUp(device, monotonicClocks_());
+  sound_.catchUp(playingProgress(), monotonicClocks_());
   noteStall();
 }
 

@@ -71,6 +71,8 @@ class DeviceSound {
     Stuck,    // a close did not come back: no device is tried again
   };
 
+  // What a playing device reports; the timeline follows no other.
+  DeviceProgress playingProgress() const;
   void open();
   void noteStall();
   void resume();

@@ -98,16 +98,6 @@ class SwayLock : public ::testing::Test {
     return {altTab, superReturn};
   }
   std::string toyStderr() { return readFile(dir_.file("stderr")); }
-  // Polls the check until it holds or the time limit passes.
-  template <typename Check>
-  static bool eventually(Check check, int timeLimitMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      sleepMs(50);
-    }
-  }
   // What sway shows of the toy, for a failure's message.
   std::string toyWindowsSeen() {
     std::string seen;

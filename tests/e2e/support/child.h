@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,16 @@ int shell(const std::string& command);
 // The first of the programs that this machine lacks; empty when all are there.
 std::string missingProgram(const std::vector<std::string>& programs);
 void sleepMs(int ms);
+
+// Polls the check until it holds or the time limit passes.
+template <typename Check>
+bool eventually(Check check, int timeLimitMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
+  for (;;) {
+    if (check()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    sleepMs(50);
+  }
+}
 
 }  // namespace keytoy

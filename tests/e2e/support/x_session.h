@@ -191,17 +191,6 @@ class XSessionTest : public ::testing::Test {
   // Presses the lock keys whose lights are on, as an adult does before the quit key.
   void turnLightsOff();
 
-  // Polls the check until it holds or the time limit passes.
-  template <typename Check>
-  static bool eventually(Check check, int timeLimitMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
-    for (;;) {
-      if (check()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      sleepMs(50);
-    }
-  }
-
   std::unique_ptr<XSession> session_;
   TempDir dir_;
 };
