@@ -196,8 +196,6 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
   // place, and the X server's errors about the old one are never a reason to end.
   for (const char* action : {"windowminimize", "windowunmap", "windowclose"}) {
     SCOPED_TRACE(action);
-    // SDL 3 does not yet let the toy make a window again for one destroyed from outside.
-    if (std::string(action) == "windowclose" && sdlIsCompatOverSdl3()) continue;
     std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
     unsigned long window = session_->toyWindow();
     ASSERT_NE(window, 0u) << toyStderr();
@@ -227,8 +225,6 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
 // Another program that destroys the window of a toy in a window does what its close
 // button does: the toy ends, silently and with status 0.
 TEST_F(DesktopLock, InAWindowAWindowDestroyedFromOutsideEndsItAsTheCloseButtonDoes) {
-  if (sdlIsCompatOverSdl3())
-    GTEST_SKIP() << "SDL 3 does not yet tell the toy of a window destroyed from outside";
   std::unique_ptr<Child> toy = startToy({"--window", "--clock", "12:00:41.00"});
   unsigned long window = session_->toyWindow();
   ASSERT_NE(window, 0u) << toyStderr();

@@ -49,8 +49,6 @@ TEST_F(DesktopQuit, CtrlAltQGoesByTheLightsWhateverTurnedThemOnAndOff) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Under SDL 3 the lights are not yet read by name when NumLock moves.
-    if (c.steps.front() == "mod3" && sdlIsCompatOverSdl3()) continue;
     session_->moveNumLockTo(2);
     session_->setLocks({false, false});
     std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});

@@ -26,7 +26,13 @@ void fillAudioBuffer(void* userdata, Uint8* stream, int lengthBytes) {
 }  // namespace
 
 bool SdlAudio::open(int volumePercent, uint64_t fromClocks, std::string& error) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  // Where SDL 2 is provided over SDL 3, starting a subsystem turns the window system's
+  // events off again; the lights and the watch for a window destroyed from outside read
+  // them, so they come back as they were.
+  const Uint8 windowSystemEvents = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY);
+  const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  SDL_EventState(SDL_SYSWMEVENT, windowSystemEvents);
+  if (started != 0) {
     error = SDL_GetError();
     return false;
   }
