@@ -131,11 +131,6 @@ TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
-  // SDL 3 (under SDL 2's name on newer systems) keeps a device whose server is gone
-  // playing into a silent stand-in, reports nothing, and a device opened again later
-  // reaches no server either: the toy does not bring the sound back there yet.
-  if (sdlIsCompatOverSdl3())
-    GTEST_SKIP() << "SDL 3 hides a crashed sound server from the toy: not handled yet";
   const std::vector<double>& keys = kKeySeconds;
   const std::vector<Stretch> want = headlessTuneAfterKeys(keys);
   std::unique_ptr<Child> toy = startToyOnServer();

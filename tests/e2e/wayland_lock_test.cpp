@@ -246,8 +246,6 @@ TEST_F(SwayWithXwayland, TheWindowCarriesTheMenuEntrysIdOnEitherShell) {
 // connections (the one-copy rule's among them): the toy ends as it does where there is
 // no Xwayland, silently and with status 0, in either mode.
 TEST_F(SwayWithXwayland, TheEndOfTheSessionEndsItSilentlyWithStatusZero) {
-  if (sdlIsCompatOverSdl3())
-    GTEST_SKIP() << "SDL 3 prints its own line when the Wayland session ends";
   for (bool inWindow : {false, true}) {
     const char* mode = inWindow ? "in a window" : "full screen";
     if (inWindow) startSession(true);

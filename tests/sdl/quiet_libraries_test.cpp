@@ -25,6 +25,7 @@ TEST(QuietLibrariesThroughTheEnvironment, SetsWhatIsUnsetAndLeavesTheUsersOwn) {
       {"EGL_LOG_LEVEL", nullptr, "fatal"},
       {"MESA_LOG_FILE", nullptr, "/dev/null"},
       {"PIPEWIRE_DEBUG", "3", "3"},
+      {"SDL_LOGGING", nullptr, "video=critical"},
   };
   for (const Case& c : cases) {
     if (c.users) {

@@ -32,6 +32,10 @@ constexpr QuietSetting kQuietSettings[] = {
     // SDL over SDL3 tries PipeWire first for sound, and its client library says on a
     // machine without PipeWire that it finds no configuration.
     {"PIPEWIRE_DEBUG", "0"},
+    // SDL over SDL3 calls the end of the Wayland session a fatal error in its own line;
+    // the toy ends then as it does at the end of any session, silently. What would stop
+    // the toy from showing its window it says in its own words.
+    {"SDL_LOGGING", "video=critical"},
 };
 
 void sayNothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
