@@ -49,6 +49,8 @@ class DeviceSound {
   void silenced(uint64_t atClocks);
   // The system reports the device with this number gone.
   void removed(uint32_t deviceId);
+  // The number of the device open now; 0 when none is.
+  uint32_t openDeviceId() const { return device_ ? device_->id() : 0; }
 
   // Once in every pass of a wait: hands held-back records over, closes a quiet device
   // to rest, and sees whether a stalled one moves again.

@@ -130,6 +130,23 @@ TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
   expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
 }
 
+// Only the toy's own device going takes its sound away: another output that comes and
+// goes mid-tune changes nothing that is heard.
+TEST_F(PulseSound, AnotherOutputComingAndGoingCostsNothing) {
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
+  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+  std::unique_ptr<Child> toy = startToyOnServer();
+  pressKeyAt(kKeySeconds[0]);
+  sleepUntil(kKeySeconds[0] + 0.4);
+  ASSERT_TRUE(pulse_.addAndRemoveAnotherOutput());
+  pressKeyAt(kKeySeconds[1]);
+  sleepUntil(kKeySeconds[1] + 1.5);
+  toy->stop();
+  PulseServer::stopRecording(recorder);
+  EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
+  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+}
+
 TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
   const std::vector<double>& keys = kKeySeconds;
   const std::vector<Stretch> want = headlessTuneAfterKeys(keys);

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_audio_devices.h"
 
+#include <SDL.h>
+
 #include <chrono>
 #include <future>
 #include <system_error>
@@ -38,6 +40,11 @@ bool SdlAudioDevices::close(std::unique_ptr<AudioDevice> device) {
     return false;
   }
   return done.wait_for(kCloseLimit) == std::future_status::ready;
+}
+
+uint32_t SdlAudioDevices::removedDevice(uint32_t reported, uint32_t openDeviceId) {
+  if (reported == openDeviceId || openDeviceId == 0) return reported;
+  return SDL_GetNumAudioDevices(/*iscapture=*/0) == 0 ? openDeviceId : reported;
 }
 
 }  // namespace keytoy

@@ -23,6 +23,12 @@ class SdlAudioDevices final : public AudioDevices {
                                     std::string& error) override;
   bool close(std::unique_ptr<AudioDevice> device) override;
 
+  // Which device a removal the system reports took away: SDL names the opened device
+  // that went. Where SDL 2 is provided over SDL 3 it names one of the system's outputs
+  // instead, and keeps the toy's default device playing into nothing when the sound
+  // server goes; there, a removal that leaves no output at all took the open device.
+  static uint32_t removedDevice(uint32_t reported, uint32_t openDeviceId);
+
  private:
   SdlAudio::SteadyToClocks clocksAtSteady_;
   std::function<void()> beforeOpen_;

@@ -513,7 +513,8 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
       if (!options_.window) covers_.cover(video_.window());
       break;
     case SDL_AUDIODEVICEREMOVED:
-      if (!event.adevice.iscapture) sound_.removed(event.adevice.which);
+      if (!event.adevice.iscapture)
+        sound_.removed(SdlAudioDevices::removedDevice(event.adevice.which, sound_.openDeviceId()));
       break;
     default:
       break;

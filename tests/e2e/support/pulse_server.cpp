@@ -59,6 +59,13 @@ std::vector<std::string> PulseServer::clientEnvironment() const {
           "PULSE_RUNTIME_PATH=" + dir_.file("runtime")};
 }
 
+bool PulseServer::addAndRemoveAnotherOutput() {
+  // Removed by its module's number: by name, the toy's sink's module would go with it.
+  const std::string pactl = "PULSE_SERVER=unix:" + dir_.file("native") + " pactl ";
+  return shell("m=$(" + pactl + "load-module module-null-sink sink_name=other) && sleep 0.3 && " +
+               pactl + "unload-module \"$m\"") == 0;
+}
+
 std::unique_ptr<Child> PulseServer::record(const std::string& rawPath) {
   std::string command =
       "exec parec -d toy.monitor --rate=48000 --channels=1 --format=s16le "

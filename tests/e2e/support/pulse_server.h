@@ -32,6 +32,9 @@ class PulseServer {
   static void stopRecording(std::unique_ptr<Child>& recorder);
   // As a crash: the server ends at once, and its clients lose their streams.
   void kill();
+  // As headphones plugged in and pulled out again: another output comes, then goes;
+  // the toy's sink stays. False when the server would not.
+  bool addAndRemoveAnotherOutput();
   // As a hang: the server stands still until resumed.
   void freeze();
   void resume();
