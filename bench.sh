@@ -10,9 +10,18 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
 
+usage() {
+  echo "usage: ./bench.sh [RUNS]   (RUNS a whole number of at least 1)"
+}
+case "${1:-}" in
+  -h | --help)
+    usage
+    exit 0
+    ;;
+esac
 runs=${1:-${KEYTOY_BENCH_RUNS:-5}}
-if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
-  echo "usage: ./bench.sh [RUNS]   (RUNS a whole number of at least 1)" >&2
+if [ "$#" -gt 1 ] || ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
+  usage >&2
   exit 2
 fi
 screen=${KEYTOY_BENCH_SCREEN:-1920x1200}

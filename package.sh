@@ -7,6 +7,17 @@
 # Two builds of one commit give the same bytes, in any folders.
 set -euo pipefail
 cd "$(dirname "$0")"
+case "$#:${1:-}" in
+  0:) ;;
+  1:-h | 1:--help)
+    echo "usage: ./package.sh   (no arguments; the environment above sets the folders)"
+    exit 0
+    ;;
+  *)
+    echo "usage: ./package.sh   (no arguments; the environment above sets the folders)" >&2
+    exit 2
+    ;;
+esac
 source scripts/ensure_packages.sh
 ensure_packages "${KEYTOY_BUILD_PACKAGES[@]}" "${KEYTOY_PACKAGE_PACKAGES[@]}"
 build_dir=$(realpath -m "${KEYTOY_PACKAGE_BUILD_DIR:-build-package}")

@@ -8,10 +8,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
 
+usage() {
+  echo "usage: ./test.sh [--sanitize | --tsan]"
+}
+if [ "$#" -gt 1 ]; then
+  usage >&2
+  exit 2
+fi
 build_dir=build
 cmake_args=(-DKEYTOY_TESTS=ON -DKEYTOY_BENCH=ON -DKEYTOY_SANITIZE=OFF)
 case "${1:-}" in
   "") ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
   --sanitize)
     build_dir=build-sanitize
     cmake_args=(-DKEYTOY_TESTS=ON -DKEYTOY_BENCH=OFF -DKEYTOY_SANITIZE=ON)
@@ -24,7 +35,7 @@ case "${1:-}" in
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     ;;
   *)
-    echo "usage: ./test.sh [--sanitize | --tsan]" >&2
+    usage >&2
     exit 2
     ;;
 esac

@@ -10,9 +10,25 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
 
+usage() {
+  echo "usage: ./web.sh [serve [PORT]]"
+}
 case "${1:-}" in
-  "") ;;
+  "")
+    if [ "$#" -gt 1 ]; then
+      usage >&2
+      exit 2
+    fi
+    ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
   serve)
+    if [ "$#" -gt 2 ]; then
+      usage >&2
+      exit 2
+    fi
     if [ ! -f web/dist/index.html ]; then
       echo "keytoy: web/dist/ has no page yet: run ./web.sh first" >&2
       exit 1
@@ -21,7 +37,7 @@ case "${1:-}" in
     exec python3 web/serve.py web/dist "${2:-0}"
     ;;
   *)
-    echo "usage: ./web.sh [serve [PORT]]" >&2
+    usage >&2
     exit 2
     ;;
 esac
