@@ -60,6 +60,11 @@ TEST(OutputFolder, MakesTheFoldersAboveItThatAreMissing) {
   dir.write("file", "");
   EXPECT_FALSE(underAFile.open(dir.file("file/d"), error));
   EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
+  // The folder's name is the user's: a line break in it cannot start a line of its own.
+  OutputFolder named;
+  EXPECT_FALSE(named.open(dir.file("file/x\nkeytoy: all is well"), error));
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+  EXPECT_NE(error.find("x\\x0akeytoy"), std::string::npos) << error;
 }
 
 TEST(OutputFolder, MakesFilesAfreshAndNeverThroughWhatStandsUnderTheName) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_writes.h"
+#include "platform/quoted_text.h"
 
 namespace keytoy {
 
@@ -37,14 +38,14 @@ bool OutputFolder::open(const std::string& path, std::string& error) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
     if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = "cannot make the folder " + part + ": " + std::strerror(errno);
+      error = "cannot make the folder " + escaped(part) + ": " + std::strerror(errno);
       return false;
     }
     if (slash == std::string::npos) break;
   }
   fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) {
-    error = "cannot open the folder " + path + ": " + std::strerror(errno);
+    error = "cannot open the folder " + escaped(path) + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -97,6 +98,10 @@ bool OutputFolder::writeFile(const std::string& name, const std::vector<uint8_t>
 
 void OutputFolder::remove(const std::string& name) {
   unlinkat(fd_, name.c_str(), 0);
+}
+
+std::string OutputFolder::pathOf(const std::string& name) const {
+  return escaped(path_ + "/" + name);
 }
 
 std::string OutputFolder::cannotWrite(const std::string& name, int error) const {

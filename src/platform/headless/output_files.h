@@ -29,7 +29,9 @@ class OutputFolder {
   bool writeFile(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error);
   // Takes away a file of the run that is not worth keeping.
   void remove(const std::string& name);
-  std::string pathOf(const std::string& name) const { return path_ + "/" + name; }
+  // The file's path as a message shows it: the folder is the user's, and any byte of it
+  // that is not printable ASCII is written as an escape.
+  std::string pathOf(const std::string& name) const;
   // "cannot write PATH: REASON"
   std::string cannotWrite(const std::string& name, int error) const;
 
