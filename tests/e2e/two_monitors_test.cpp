@@ -103,6 +103,33 @@ TEST(TwoMonitors, SdlSeesBothTheToyFillsTheFirstAndTheOtherIsCovered) {
   EXPECT_TRUE(coverIcon.pixels == toyIcon.pixels && coverIcon.alpha == toyIcon.alpha)
       << "the cover's icon is not the toy's";
   EXPECT_TRUE(toy->running());
+
+  // Another program that takes a cover away, however it does it, leaves the monitor
+  // covered again within moments: the toy makes the cover afresh where it cannot be
+  // shown again.
+  for (const char* action : {"windowunmap", "windowminimize", "windowclose"}) {
+    SCOPED_TRACE(action);
+    // SDL 3 stops handing the toy any event once another program destroys one of its
+    // windows on a monitor beside the toy's: the quit key is lost with the rest.
+    if (std::string(action) == "windowclose" && sdlIsCompatOverSdl3()) continue;
+    coverId = toyWindowOn(kRightMonitor)->window;
+    shell("DISPLAY=" + session->display() + " xdotool " + action + " " + std::to_string(coverId) +
+          " 2>/dev/null");
+    EXPECT_TRUE(eventually(
+        [&] {
+          areas = session->toyWindowAreas();
+          return toyWindowOn(kRightMonitor) != areas.end() &&
+                 toyWindowOn(kLeftMonitor) != areas.end();
+        },
+        3000))
+        << "windows: " << describe(areas) << "; " << readFile(dir.file("stderr"));
+    ASSERT_TRUE(toy->running()) << readFile(dir.file("stderr"));
+  }
+  session->keys("ctrl+alt+q");
+  int status = -1;
+  ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(dir.file("stderr")), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/x_faults.h"
 
 namespace keytoy {
 
@@ -79,6 +80,22 @@ bool MonitorCovers::isCover(uint32_t windowId) const {
 
 void MonitorCovers::repaint() {
   for (SDL_Window* window : windows_) paintBlack(window);
+}
+
+bool MonitorCovers::takenAway(const SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT) {
+    return (event.window.event == SDL_WINDOWEVENT_HIDDEN ||
+            event.window.event == SDL_WINDOWEVENT_MINIMIZED) &&
+           isCover(event.window.windowID);
+  }
+  for (SDL_Window* window : windows_) {
+    if (!destroysXWindow(event, window)) continue;
+    // SDL lets go of it when the covers are made again, and would wait for the server
+    // to say it was unmapped.
+    tellSdlTheXWindowIsUnmapped(window);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace keytoy

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace keytoy {
 
@@ -40,6 +41,10 @@ class MonitorCovers {
   bool isCover(uint32_t windowId) const;
   // Paints the covers again, after the window system lost what they showed.
   void repaint();
+  // Whether the event says another program took a cover away: hid it, minimised it or
+  // destroyed it. The covers are then to be made again; SDL's window-system events must
+  // be on for a destroyed one to be seen.
+  bool takenAway(const SDL_Event& event);
 
  private:
   std::vector<SDL_Window*> windows_;

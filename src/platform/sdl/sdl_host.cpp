@@ -433,6 +433,7 @@ bool DesktopHost::pumpEvents() {
 bool DesktopHost::handleEvent(const SDL_Event& event) {
   translated_.clear();
   lockLights_.see(event);
+  if (covers_.takenAway(event)) coverDueClocks_ = realClocks();
   if (destroysXWindow(event, video_.window())) {
     windowDestroyed();
     keyQueue_.insert(keyQueue_.end(), translated_.begin(), translated_.end());

@@ -49,6 +49,12 @@ unsigned long rootWindowProperty(Display* display, const char* name) {
 
 const char* const kDesktopLibraryLeaksIgnored = "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1";
 
+bool sdlIsCompatOverSdl3() {
+  return shell(
+             "v=$(pkg-config --modversion sdl2) && [ \"${v%.*}\" = 2.32 ] && "
+             "[ \"${v##*.}\" -ge 50 ]") == 0;
+}
+
 std::string desktopLibraryRacesIgnored() {
   // Under ThreadSanitizer, the desktop libraries' threads and locks are not the toy's.
   const char* threadOptions = std::getenv("TSAN_OPTIONS");

@@ -165,6 +165,10 @@ extern const char* const kDesktopLibraryLeaksIgnored;
 // desktop's libraries do in code not built with the sanitizer.
 std::string desktopLibraryRacesIgnored();
 
+// True where SDL 2 is sdl2-compat over SDL 3 (it numbers itself 2.32.50 and up), whose
+// X11 back end the toy does not yet meet in every fault.
+bool sdlIsCompatOverSdl3();
+
 // The screen of a test's session: 5:4, so that the toy's 4:3 picture, full screen, has
 // bars above and below.
 constexpr int kSessionWidthPixels = 1280;
