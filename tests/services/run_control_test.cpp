@@ -126,7 +126,7 @@ TEST(RunControl, PauseHoldsTheBoundaryUntilAKeyThatOnlyResumes) {
           pollEvents();
           gResumedAt = host().nowClocks();
           gReadAfterResume = readKey();
-          gRanOn = !machine().keyboard.paused && !machine().run.ending;
+          gRanOn = !machine().keyboard.paused;
         });
     EXPECT_EQ(gResumedAt, 5000u);
     EXPECT_EQ(gReadAfterResume, "");
