@@ -104,8 +104,11 @@ class Host {
   virtual void showPicture(const Picture& picture) = 0;
 
   // Speaker out. A record joins the timeline; a silence at a given clock stops the
-  // speaker there and drops every record that had not finished by then.
-  virtual void soundQueued(const TimedSoundRecord& record) = 0;
+  // speaker there and drops every record that had not finished by then. A record comes
+  // with the picture as the program has drawn it up to the tone, colours and all, so
+  // that a host that has first to start a slow sound device can show it before; the
+  // picture is only valid during the call.
+  virtual void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) = 0;
   virtual void soundSilenced(uint64_t atClocks) = 0;
   // The tone player's "now", in timer clocks on the sound timeline. A back end whose
   // speaker is an audio stream reports the stream's position here.

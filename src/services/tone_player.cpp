@@ -193,10 +193,7 @@ void queueSound(SoundKind kind, uint32_t units, uint16_t divisor) {
   int slot = (state().first + state().count) % kRingSize;
   state().records[static_cast<size_t>(slot)] = record;
   ++state().count;
-  // What was drawn before the tone goes to the host with it: a host that first has to
-  // start its sound device can then show the picture before it does.
-  showPictureIfChanged();
-  host().soundQueued(record);
+  host().soundQueued(record, currentPicture());
 }
 
 // Every record gets its start period when it is queued, and the host renders it from

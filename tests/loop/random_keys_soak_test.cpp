@@ -61,7 +61,9 @@ class ObservingHost : public Host {
   }
 
   void showPicture(const Picture& picture) override { inner_.showPicture(picture); }
-  void soundQueued(const TimedSoundRecord& record) override { inner_.soundQueued(record); }
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
+    inner_.soundQueued(record, drawnBefore);
+  }
   // The scenes never silence the speaker: a silence is an ending's first act, and keys
   // that come after it answer the ending's prompt, not the program.
   void soundSilenced(uint64_t atClocks) override {

@@ -185,9 +185,9 @@ class DeviceSoundHost : public FakeHost {
       }
     }
   }
-  void soundQueued(const TimedSoundRecord& record) override {
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
     sound_.queued(record);
-    FakeHost::soundQueued(record);
+    FakeHost::soundQueued(record, drawnBefore);
   }
   void soundSilenced(uint64_t atClocks) override {
     sound_.silenced(atClocks);

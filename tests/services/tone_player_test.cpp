@@ -234,13 +234,16 @@ TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
   EXPECT_EQ(nextStartPeriod(periods(12)), 13u);
 }
 
-// A host that has to start its sound device first can show the picture before it does.
-TEST(TonePlayer, WhatWasDrawnBeforeAToneReachesTheHostBeforeTheTone) {
+// What was drawn before a tone comes with it, in the colours it would be shown in, so
+// that a host that has to start its sound device first can show it before it does.
+TEST(TonePlayer, WhatWasDrawnBeforeAToneComesWithTheTone) {
   struct WatchingHost : FakeHost {
     std::vector<uint8_t> pixelAtEachTone;
-    void soundQueued(const TimedSoundRecord& record) override {
-      pixelAtEachTone.push_back(lastPicture.pixels[kScreenWidth * 100 + 160]);
-      FakeHost::soundQueued(record);
+    std::vector<uint8_t> backgroundAtEachTone;
+    void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
+      pixelAtEachTone.push_back(drawnBefore.pixels[kScreenWidth * 100 + 160]);
+      backgroundAtEachTone.push_back(drawnBefore.colors[0]);
+      FakeHost::soundQueued(record, drawnBefore);
     }
   } fake;
   ASSERT_EQ(run(
@@ -248,14 +251,17 @@ TEST(TonePlayer, WhatWasDrawnBeforeAToneReachesTheHostBeforeTheTone) {
                 +[] {
                   setScreenMode();
                   setPlayMode(PlayMode::Background);
+                  setColors(1, 0);
                   plotPoint(at(160, 100), 3);
                   playTone(600, 2);
+                  setColors(4, 0);
                   plotPoint(at(160, 100), 2);
                   playTone(400, 2);
                 })
                 .status,
             0);
   EXPECT_EQ(fake.pixelAtEachTone, (std::vector<uint8_t>{3, 2}));
+  EXPECT_EQ(fake.backgroundAtEachTone, (std::vector<uint8_t>{1, 4}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void FakeHost::showPicture(const Picture& picture) {
   ++picturesShown;
 }
 
-void FakeHost::soundQueued(const TimedSoundRecord& record) {
+void FakeHost::soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) {
   records.push_back(record);
 }
 

@@ -45,7 +45,7 @@ class FakeHost : public Host {
   void keyAt(uint64_t atClocks, uint8_t scanCode, bool down, bool extended = false);
 
   void showPicture(const Picture& picture) override;
-  void soundQueued(const TimedSoundRecord& record) override;
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override;
   void soundSilenced(uint64_t atClocks) override;
   bool nextInput(HostInput& input) override;
   uint8_t initialLockFlags() override { return lockFlags; }

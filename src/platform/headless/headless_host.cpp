@@ -73,8 +73,9 @@ class VirtualTimeHost final : public HeadlessHost {
   // the program's own, so it is kept by reference rather than copied at every change.
   void showPicture(const Picture& picture) override { picture_ = &picture; }
 
-  // Without --out nothing of the sound is kept: no output needs it.
-  void soundQueued(const TimedSoundRecord& record) override {
+  // Without --out nothing of the sound is kept: no output needs it. A snap shows the
+  // picture as the program waits, never as it stood at a tone.
+  void soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) override {
     if (!sound_) return;
     sound_->queued(record);
     recording_->queued(record);
