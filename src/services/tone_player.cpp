@@ -146,16 +146,6 @@ void advancePlayer(uint64_t nowClocks) {
   }
 }
 
-int pendingRecords(uint64_t nowClocks) {
-  return pendingRecordsAt(periodAt(nowClocks));
-}
-int pendingTones(uint64_t nowClocks) {
-  return pendingTonesAt(periodAt(nowClocks));
-}
-bool playerBusy(uint64_t nowClocks) {
-  return busyAt(periodAt(nowClocks));
-}
-
 uint64_t nextStartPeriod(uint64_t nowClocks) {
   uint64_t next = periodAt(nowClocks) + 1;
   if (state().count == 0) return next;

@@ -38,12 +38,9 @@ struct TonePlayer {
   PlayMode mode = PlayMode::Foreground;
 };
 
-// The pure model, at a moment given in timer clocks on the sound timeline.
+// The player's state at a moment given in timer clocks on the sound timeline.
 // Drops the records that have finished by then.
 void advancePlayer(uint64_t nowClocks);
-int pendingRecords(uint64_t nowClocks);  // queued and not yet sounding
-int pendingTones(uint64_t nowClocks);
-bool playerBusy(uint64_t nowClocks);  // two tones pending, or two periods left
 // The period at which the next record queued at this moment would start.
 uint64_t nextStartPeriod(uint64_t nowClocks);
 

@@ -208,11 +208,62 @@ TEST(TonePlayer, BeepRunReturnTimes) {
   }
 }
 
-TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
+// The foreground wait holds while two tones are pending or the sounding record, tone or
+// gap, has two periods left; pending gaps are no tones.
+TEST(TonePlayer, TheForegroundWaitCountsPendingTonesButNotGaps) {
+  struct Case {
+    const char* name;
+    std::vector<SoundKind> records;  // of 3 periods each, from period 1 on
+    uint64_t fromPeriod;
+    uint64_t returnPeriod;
+  };
+  const SoundKind tone = SoundKind::Tone, gap = SoundKind::Gap;
+  const Case cases[] = {
+      {"two tones pending, until the first is in its last period", {tone, gap, tone}, 0, 3},
+      {"three tones, until the second is in its last period", {tone, tone, tone}, 0, 6},
+      {"a gap with periods left keeps it waiting", {tone, gap, tone}, 4, 6},
+      {"one tone and two gaps pending, nothing sounding yet", {tone, gap, gap}, 0, 0},
+      {"the last record in its last period", {tone, gap, tone}, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost fake;
+    uint64_t returnedAt = 0;
+    ASSERT_EQ(runOnFakeHost(fake,
+                            [&] {
+                              setPlayMode(PlayMode::Background);
+                              for (SoundKind kind : c.records) queueSound(kind, 2, 552);
+                              waitForHost(periods(c.fromPeriod));
+                              waitWhileBusy();
+                              returnedAt = host().soundNowClocks();
+                            })
+                  .status,
+              0);
+    EXPECT_EQ(returnedAt, periods(c.returnPeriod));
+  }
+}
+
+// Gaps take their places in the queue as tones do.
+TEST(TonePlayer, GapsFillTheQueueToo) {
+  FakeHost fake;
+  uint64_t returnedAt = kNoDeadline;
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            for (int i = 0; i < kSoundQueueRecords; ++i) {
+                              queueSound(i % 2 == 0 ? SoundKind::Tone : SoundKind::Gap, 2, 552);
+                            }
+                            queueSound(SoundKind::Gap, 2, kSilentDivisor);
+                            returnedAt = host().soundNowClocks();
+                          })
+                .status,
+            0);
+  EXPECT_EQ(returnedAt, periods(1)) << "the 39th waits for the first to start sounding";
+}
+
+TEST(TonePlayer, TheNextRecordFollowsTheLastOrStartsAfterNow) {
   FakeHost fake;
   FakeRun kept(fake);
-  gReturnClocks.clear();
-  ASSERT_EQ(kept.run(+[] {
+  ASSERT_EQ(kept.run([] {
                   setPlayMode(PlayMode::Background);
                   queueSound(SoundKind::Tone, 2, 552);            // periods 1..3
                   queueSound(SoundKind::Gap, 2, kSilentDivisor);  // periods 4..6
@@ -220,14 +271,6 @@ TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
                 })
                 .status,
             0);
-  EXPECT_EQ(pendingRecords(periods(0)), 3);
-  EXPECT_EQ(pendingTones(periods(0)), 2);
-  EXPECT_TRUE(playerBusy(periods(0)));
-  EXPECT_TRUE(playerBusy(periods(2)));
-  EXPECT_FALSE(playerBusy(periods(3))) << "one tone pending, the first in its last period";
-  EXPECT_TRUE(playerBusy(periods(4))) << "a gap with periods left keeps the player busy";
-  EXPECT_EQ(pendingTones(periods(6)), 1);
-  EXPECT_FALSE(playerBusy(periods(9)));
   EXPECT_EQ(nextStartPeriod(periods(5) + 7), 10u);
   advancePlayer(periods(7));
   EXPECT_EQ(machine().tonePlayer.count, 1);
