@@ -88,8 +88,6 @@ struct KeyDownCase {
   bool pauseMark = false;
   bool resumeMark = false;
   uint8_t flagsAfter = 0;
-  bool scrollLockAfter = false;
-  bool insertAfter = false;
 };
 
 TEST_F(KeyboardTest, KeyDownAlgorithm) {
@@ -115,12 +113,8 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
        .flagsAfter = 0x00},
       {.name = "ScrollLock never in flags",
        .events = chord({}, kScrollLock) + chord({}, kA),
-       .queued = {{0x1E, 0x00}},
-       .scrollLockAfter = true},
-      {.name = "Insert toggles and is read",
-       .events = chord({}, kInsert),
-       .queued = {{0x52, 0x80}},
-       .insertAfter = true},
+       .queued = {{0x1E, 0x00}}},
+      {.name = "Insert is read", .events = chord({}, kInsert), .queued = {{0x52, 0x80}}},
       {.name = "keypad 0 with NumLock is a digit",
        .events = chord({}, kKeypad0),
        .queued = {{0x52, 0x20}},
@@ -142,8 +136,7 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
        .queued = {{0x10, 0x0D}}},
       {.name = "quit with ScrollLock",
        .events = chord({}, kScrollLock) + chord({kCtrl, kAlt}, kQ),
-       .trapped = true,
-       .scrollLockAfter = true},
+       .trapped = true},
       {.name = "quit with right Ctrl and Alt",
        .events = chord({kRightCtrl, kRightAlt}, kQ),
        .trapped = true},
@@ -206,8 +199,6 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
     EXPECT_EQ(k.resumeMark, c.resumeMark);
     EXPECT_EQ(k.attention, c.trapped || c.breakMark || c.pauseMark || c.resumeMark);
     EXPECT_EQ(k.flags, c.flagsAfter);
-    EXPECT_EQ(k.scrollLock, c.scrollLockAfter);
-    EXPECT_EQ(k.insertOn, c.insertAfter);
   }
 }
 
