@@ -256,19 +256,16 @@ class PipedHost : public FakeHost {
   }
 };
 
-PipedHost gPiped;
-std::vector<std::string> gRead;
-
 TEST(KeyboardPipedInput, BytesAreKeysAndTheirEndEndsTheRun) {
-  gPiped.bytes = {InputByte{'h'}, InputByte::None, InputByte{'\r'}};
-  gRead.clear();
+  PipedHost piped;
+  piped.bytes = {InputByte{'h'}, InputByte::None, InputByte{'\r'}};
+  std::vector<std::string> read;
   // A key in the KeyQueue is not what a redirected read returns.
-  gPiped.pressAt(0, kA.scanCode);
-  RunResult result = runOnFakeHost(
-      gPiped, +[] {
-        for (;;) gRead.push_back(readKey());
-      });
-  EXPECT_EQ(gRead, (std::vector<std::string>{"h", "", "\r"}));
+  piped.pressAt(0, kA.scanCode);
+  RunResult result = runOnFakeHost(piped, [&] {
+    for (;;) read.push_back(readKey());
+  });
+  EXPECT_EQ(read, (std::vector<std::string>{"h", "", "\r"}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.reason, EndReason::InputEnd);
 }

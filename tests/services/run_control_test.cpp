@@ -46,60 +46,55 @@ void installQuit(TrapHandler handler) {
   enableKeyTrap(16);
 }
 
+// A trap's handler is a plain function, as the program's own endProgram is, so the
+// handlers here count their runs in a global.
 int gHandlerRuns = 0;
-std::vector<int> gRunsAfterBoundary;
 
 TEST(RunControl, SeveralTrappedPressesBeforeOneBoundaryRunTheHandlerOnce) {
   FakeHost fake;
   for (int i = 0; i < 3; ++i) pressQuit(fake, 100);
   pressQuit(fake, 200);
   gHandlerRuns = 0;
-  gRunsAfterBoundary.clear();
-  RunResult result = runOnFakeHost(
-      fake, +[] {
-        installQuit(+[] { ++gHandlerRuns; });
-        waitForHost(150);
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        waitForHost(kNoDeadline);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-      });
+  std::vector<int> runsAfterBoundary;
+  RunResult result = runOnFakeHost(fake, [&] {
+    installQuit(+[] { ++gHandlerRuns; });
+    waitForHost(150);
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    waitForHost(kNoDeadline);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+  });
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(runsAfterBoundary, (std::vector<int>{0, 1, 1, 2}));
 }
 
 TEST(RunControl, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
   FakeHost fake;
   gHandlerRuns = 0;
-  gRunsAfterBoundary.clear();
-  runOnFakeHost(
-      fake, +[] {
-        installQuit(+[] {
-          if (++gHandlerRuns > 1) return;
-          // The quit key again while its handler runs, and a boundary inside the handler.
-          keyEvent({kScanCtrl, false, true});
-          keyEvent({kScanAlt, false, true});
-          keyEvent({kScanQ, false, true});
-          pollEvents();
-        });
-        keyEvent({kScanCtrl, false, true});
-        keyEvent({kScanAlt, false, true});
-        keyEvent({kScanQ, false, true});
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-      });
-  EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{1, 2}));
+  std::vector<int> runsAfterBoundary;
+  runOnFakeHost(fake, [&] {
+    installQuit(+[] {
+      if (++gHandlerRuns > 1) return;
+      // The quit key again while its handler runs, and a boundary inside the handler.
+      keyEvent({kScanCtrl, false, true});
+      keyEvent({kScanAlt, false, true});
+      keyEvent({kScanQ, false, true});
+      pollEvents();
+    });
+    keyEvent({kScanCtrl, false, true});
+    keyEvent({kScanAlt, false, true});
+    keyEvent({kScanQ, false, true});
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+  });
+  EXPECT_EQ(runsAfterBoundary, (std::vector<int>{1, 2}));
 }
-
-uint64_t gResumedAt = 0;
-std::string gReadAfterResume;
-bool gRanOn = false;
 
 // While paused the boundary holds until a key, and that key only resumes: it is not
 // read, and Ctrl+Break there ends nothing, so the program runs on.
@@ -117,20 +112,20 @@ TEST(RunControl, PauseHoldsTheBoundaryUntilAKeyThatOnlyResumes) {
     FakeHost fake;
     pressPause(fake, 100);
     c.press(fake, 5000);
-    gResumedAt = 0;
-    gReadAfterResume = "unset";
-    gRanOn = false;
-    runOnFakeHost(
-        fake, +[] {
-          waitForHost(kNoDeadline);
-          pollEvents();
-          gResumedAt = host().nowClocks();
-          gReadAfterResume = readKey();
-          gRanOn = !machine().keyboard.paused;
-        });
-    EXPECT_EQ(gResumedAt, 5000u);
-    EXPECT_EQ(gReadAfterResume, "");
-    EXPECT_TRUE(gRanOn);
+    uint64_t resumedAt = 0;
+    std::string readAfterResume = "unset";
+    // An ending unwinds, so a run that gets as far as to look has run on.
+    bool ranOn = false;
+    runOnFakeHost(fake, [&] {
+      waitForHost(kNoDeadline);
+      pollEvents();
+      resumedAt = host().nowClocks();
+      readAfterResume = readKey();
+      ranOn = !machine().keyboard.paused;
+    });
+    EXPECT_EQ(resumedAt, 5000u);
+    EXPECT_EQ(readAfterResume, "");
+    EXPECT_TRUE(ranOn);
   }
 }
 
