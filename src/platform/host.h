@@ -34,11 +34,19 @@ enum class EndReason : uint8_t {
 };
 const char* endReasonName(EndReason reason);
 
+// Which way a key moves.
+enum class KeyMotion : uint8_t { Up, Down };
+// Whether the PC keyboard sends a prefix byte (0xE0 or 0xE1) before the key's code.
+enum class KeyPrefix : uint8_t { None, Extended };
+constexpr KeyPrefix prefixFor(bool extended) {
+  return extended ? KeyPrefix::Extended : KeyPrefix::None;
+}
+
 // One key going down or up, as the PC keyboard reports it in scan code set 1.
 struct KeyEvent {
   KeyEvent() = default;
-  KeyEvent(uint8_t scan, bool isExtended, bool isDown)
-      : scanCode(scan), extended(isExtended), down(isDown) {}
+  KeyEvent(uint8_t scan, KeyMotion motion, KeyPrefix prefix = KeyPrefix::None)
+      : scanCode(scan), extended(prefix == KeyPrefix::Extended), down(motion == KeyMotion::Down) {}
 
   uint8_t scanCode = 0;   // make code without its prefix byte, 0x01..0x7F
   bool extended = false;  // the key was preceded by an 0xE0 or 0xE1 prefix byte

@@ -34,10 +34,10 @@ constexpr Key kInsert{0x52, true}, kKeypad0{0x52}, kUp{0x48, true};
 constexpr Key kQ{0x10}, kA{0x1E};
 
 KeyEvent down(Key key) {
-  return KeyEvent{key.scanCode, key.extended, true};
+  return KeyEvent{key.scanCode, KeyMotion::Down, prefixFor(key.extended)};
 }
 KeyEvent up(Key key) {
-  return KeyEvent{key.scanCode, key.extended, false};
+  return KeyEvent{key.scanCode, KeyMotion::Up, prefixFor(key.extended)};
 }
 
 // The held keys go down, the key is pressed and released, the held keys come up.

@@ -16,10 +16,10 @@ namespace {
 constexpr uint8_t kScanA = 0x1E;
 
 void pressWith(FakeHost& fake, uint64_t atClocks, std::vector<uint8_t> held, uint8_t scanCode,
-               bool extended = false) {
-  for (uint8_t h : held) fake.keyAt(atClocks, h, true);
-  fake.pressAt(atClocks, scanCode, extended);
-  for (uint8_t h : held) fake.keyAt(atClocks, h, false);
+               KeyPrefix prefix = KeyPrefix::None) {
+  for (uint8_t h : held) fake.keyAt(atClocks, h, KeyMotion::Down);
+  fake.pressAt(atClocks, scanCode, prefix);
+  for (uint8_t h : held) fake.keyAt(atClocks, h, KeyMotion::Up);
 }
 void pressQuit(FakeHost& fake, uint64_t atClocks) {
   pressWith(fake, atClocks, {kScanCtrl, kScanAlt}, kScanQ);
@@ -28,7 +28,7 @@ void pressPause(FakeHost& fake, uint64_t atClocks) {
   pressWith(fake, atClocks, {kScanCtrl}, kScanNumLock);
 }
 void pressBreak(FakeHost& fake, uint64_t atClocks) {
-  pressWith(fake, atClocks, {kScanCtrl}, kScanScrollLock, true);
+  pressWith(fake, atClocks, {kScanCtrl}, kScanScrollLock, KeyPrefix::Extended);
 }
 
 // The loop's key wait: a read and a boundary after every wait.
@@ -80,14 +80,14 @@ TEST(RunControl, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
     installQuit(+[] {
       if (++gHandlerRuns > 1) return;
       // The quit key again while its handler runs, and a boundary inside the handler.
-      keyEvent({kScanCtrl, false, true});
-      keyEvent({kScanAlt, false, true});
-      keyEvent({kScanQ, false, true});
+      keyEvent({kScanCtrl, KeyMotion::Down});
+      keyEvent({kScanAlt, KeyMotion::Down});
+      keyEvent({kScanQ, KeyMotion::Down});
       pollEvents();
     });
-    keyEvent({kScanCtrl, false, true});
-    keyEvent({kScanAlt, false, true});
-    keyEvent({kScanQ, false, true});
+    keyEvent({kScanCtrl, KeyMotion::Down});
+    keyEvent({kScanAlt, KeyMotion::Down});
+    keyEvent({kScanQ, KeyMotion::Down});
     pollEvents();
     runsAfterBoundary.push_back(gHandlerRuns);
     pollEvents();
