@@ -1,6 +1,6 @@
 // The seam between the toy and the machine it runs on. The loop, the services and the
-// scenes reach the outside world only through this interface; the desktop back end
-// (SDL2) and the headless back end (virtual time) implement it.
+// scenes reach the outside world only through this interface, which each back end (the
+// desktop, the headless run on virtual time, the browser) implements.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // The tone player: square-wave tones and gaps queued as records that a player works off
-// one period (2048 timer clocks) at a time while the program runs on. The model is pure
-// integer arithmetic on one timeline of records; the host only supplies "now" and turns
+// one period (2048 timer clocks) at a time while the program runs on. The player's state
+// is integer arithmetic on one timeline of records; the host supplies "now" on the sound
+// timeline, lets time pass while a call waits for room or in the foreground, and turns
 // the records into sound.
 //
 // Every record gets its start period when it is queued: it follows the record queued
