@@ -69,10 +69,9 @@ struct RunResult {
   EndReason reason = EndReason::Quit;
 };
 // Builds a fresh machine on the host, runs the entry point on it until the program
-// ends, says the ending's last words (silence first of all, and for the break end and a
-// run-time error their text and, with a person at the console, the prompt and its one
-// key), shuts the host down and returns how the run ended, with the status the host
-// answers.
+// ends, says the ending's last words (the silence, and for the break end and a run-time
+// error their text and, with a person at the console, the prompt and its one key),
+// shuts the host down and returns how the run ended, with the status the host answers.
 RunResult runProgram(Host& host, const std::function<void()>& entry);
 // The same on a machine the caller built, which outlives the run.
 struct Machine;
