@@ -259,9 +259,10 @@ const EndCase kEndCases[] = {
 };
 
 // How each end ends the run, at the console and redirected: when, with which status and
-// reason, and what it said. At the console the break end and a run-time error wait half
-// a second, drop the keys pressed meanwhile and end on the first later press; none of
-// the ends reads a key, not even the one that answers a prompt.
+// reason, what it said, and that it silenced the speaker as it began. At the console the
+// break end and a run-time error wait half a second, drop the keys pressed meanwhile and
+// end on the first later press; none of the ends reads a key, not even the one that
+// answers a prompt.
 TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
   const std::pair<const char*, Console> consoles[] = {{"at the console", Console{true, true}},
                                                       {"input redirected", Console{false, true}},
@@ -279,6 +280,7 @@ TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
       EXPECT_EQ(fake.now, c.endsAt[i]);
       EXPECT_TRUE(fake.keysRead.empty());
       EXPECT_EQ(fake.messages, c.messages);
+      EXPECT_EQ(fake.silences, (std::vector<uint64_t>{c.endsAt[2]}));
     }
   }
 }
