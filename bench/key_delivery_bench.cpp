@@ -19,7 +19,7 @@ void BM_KeysAtOneInstant(benchmark::State& state) {
   std::vector<ScriptEvent> script(count);
   for (size_t i = 0; i < count; ++i) {
     script[i].atClocks = 1;
-    script[i].key = KeyEvent{kScanQ, false, i % 2 == 0};
+    script[i].key = KeyEvent{kScanQ, i % 2 == 0 ? KeyMotion::Down : KeyMotion::Up};
   }
   HeadlessOptions options;
   options.clockCentiseconds = 0;

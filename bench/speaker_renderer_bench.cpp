@@ -11,8 +11,8 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/audio/speaker_quality.h"
 #include "platform/audio/speaker_renderer.h"
+#include "support/speaker_quality.h"
 
 namespace keytoy {
 namespace {

@@ -78,31 +78,132 @@ const char* usageText() {
          "  --version         show the version and exit\n";
 }
 
-bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
-  out = CommandLine{};
-  // getopt_long wants writable C strings, with the program's name first.
-  std::vector<std::string> words;
-  words.reserve(args.size() + 1);
-  words.emplace_back("keytoy");
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(words.size());
+namespace {
 
+// The words as getopt_long wants them: writable C strings, with the program's name first.
+struct Words {
+  explicit Words(const std::vector<std::string>& args) {
+    words.reserve(args.size() + 1);
+    words.emplace_back("keytoy");
+    words.insert(words.end(), args.begin(), args.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+  }
+  int count() const { return static_cast<int>(words.size()); }
+  // The word at getopt_long's place; optind is 0 before the first word only.
+  std::string atPlace() const {
+    const int at = std::max(optind, 1);
+    return at < count() ? words[static_cast<size_t>(at)] : "";
+  }
+
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+};
+
+// What the options said, before they are checked against each other.
+struct Given {
   bool window = false, keys = false, outDir = false, until = false;
   std::optional<uint32_t> clock;
   int volumePercent = kFullVolumePercent;
+};
+
+// Takes one option of the table with its value; false, with the error, for a value it
+// does not take.
+bool takeOption(int code, const std::string& value, CommandLine& out, Given& given,
+                std::string& error) {
+  switch (code) {
+    case kHeadless:
+      out.headless = true;
+      return true;
+    case kWindow:
+      given.window = true;
+      return true;
+    case kClock: {
+      uint32_t centiseconds = 0;
+      if (!parseClock(value, centiseconds)) {
+        error = "--clock wants HH:MM:SS.CC, not " + quoted(value);
+        return false;
+      }
+      given.clock = centiseconds;
+      return true;
+    }
+    case kKeys:
+      out.headlessOptions.keysFile = value;
+      given.keys = true;
+      return true;
+    case kOut:
+      if (value.empty()) {
+        error = "--out wants a folder";
+        return false;
+      }
+      out.headlessOptions.outDir = value;
+      given.outDir = true;
+      return true;
+    case kUntil: {
+      uint64_t clocks = 0;
+      if (!parseSecondsToClocks(value, clocks)) {
+        error = "--until wants seconds, not " + quoted(value);
+        return false;
+      }
+      out.headlessOptions.untilClocks = clocks;
+      given.until = true;
+      return true;
+    }
+    case kVolume:
+      if (!parsePercent(value, given.volumePercent)) {
+        error = "--volume wants a whole number from 0 to 100, not " + quoted(value);
+        return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Why getopt_long could not take a word: a value missing, a value given to an option
+// that takes none, or no option of that name.
+std::string refusal(int code, const std::string& word, const std::string& name) {
+  if (code == ':') return "option " + quoted(word) + " needs a value";
+  if (const option* named = optionNamed(name);
+      named != nullptr && named->has_arg == no_argument && name != word) {
+    return "option " + quoted(name) + " takes no value";
+  }
+  return "unknown option " + quoted(name) + " (try --help)";
+}
+
+// The options that never go together, or only together; then each back end's share.
+bool settle(const Given& given, CommandLine& out, std::string& error) {
+  if (out.headless && given.window) {
+    error = "--window and --headless cannot be used together";
+    return false;
+  }
+  if (!out.headless && (given.keys || given.outDir || given.until)) {
+    error = "--keys, --out and --until need --headless";
+    return false;
+  }
+  out.desktop.window = given.window;
+  out.desktop.clockCentiseconds = given.clock;
+  out.desktop.volumePercent = given.volumePercent;
+  out.headlessOptions.clockCentiseconds = given.clock;
+  out.headlessOptions.volumePercent = given.volumePercent;
+  return true;
+}
+
+}  // namespace
+
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+  out = CommandLine{};
+  Words words(args);
+  Given given;
   // 0 starts getopt afresh, so that the command line can be parsed more than once.
   optind = 0;
   opterr = 0;
   for (;;) {
     // getopt_long looks at one word at a time, the option, and may take the next as its
-    // value; optind is 0 before the first word only.
-    const int at = std::max(optind, 1);
-    const std::string word = at < argc ? words[static_cast<size_t>(at)] : "";
+    // value.
+    const std::string word = words.atPlace();
     int index = -1;
-    int code = getopt_long(argc, argv.data(), kShortOptions, kOptions, &index);
+    int code = getopt_long(words.count(), words.argv.data(), kShortOptions, kOptions, &index);
     if (code == -1) break;
     const std::string value = optarg != nullptr ? optarg : "";
     // getopt_long takes any unambiguous start of a long option's name for the option;
@@ -113,87 +214,22 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
       error = "unknown option " + quoted(name) + " (try --help)";
       return false;
     }
-    switch (code) {
-      case kHelp:
-        out.action = CommandLine::Action::Help;
-        return true;
-      case kVersion:
-        out.action = CommandLine::Action::Version;
-        return true;
-      case kHeadless:
-        out.headless = true;
-        break;
-      case kWindow:
-        window = true;
-        break;
-      case kClock: {
-        uint32_t centiseconds = 0;
-        if (!parseClock(value, centiseconds)) {
-          error = "--clock wants HH:MM:SS.CC, not " + quoted(value);
-          return false;
-        }
-        clock = centiseconds;
-        break;
-      }
-      case kKeys:
-        out.headlessOptions.keysFile = value;
-        keys = true;
-        break;
-      case kOut:
-        if (value.empty()) {
-          error = "--out wants a folder";
-          return false;
-        }
-        out.headlessOptions.outDir = value;
-        outDir = true;
-        break;
-      case kUntil: {
-        uint64_t clocks = 0;
-        if (!parseSecondsToClocks(value, clocks)) {
-          error = "--until wants seconds, not " + quoted(value);
-          return false;
-        }
-        out.headlessOptions.untilClocks = clocks;
-        until = true;
-        break;
-      }
-      case kVolume:
-        if (!parsePercent(value, volumePercent)) {
-          error = "--volume wants a whole number from 0 to 100, not " + quoted(value);
-          return false;
-        }
-        break;
-      case ':':
-        error = "option " + quoted(word) + " needs a value";
-        return false;
-      default:
-        if (const option* named = optionNamed(name);
-            named != nullptr && named->has_arg == no_argument && name != word) {
-          error = "option " + quoted(name) + " takes no value";
-          return false;
-        }
-        error = "unknown option " + quoted(name) + " (try --help)";
-        return false;
+    if (code == kHelp || code == kVersion) {
+      out.action = code == kHelp ? CommandLine::Action::Help : CommandLine::Action::Version;
+      return true;
     }
+    if (code == ':' || code == '?') {
+      error = refusal(code, word, name);
+      return false;
+    }
+    if (!takeOption(code, value, out, given, error)) return false;
   }
-  if (optind < argc) {
-    error = "unexpected argument " + quoted(words[static_cast<size_t>(optind)]) + " (try --help)";
+  if (optind < words.count()) {
+    error =
+        "unexpected argument " + quoted(words.words[static_cast<size_t>(optind)]) + " (try --help)";
     return false;
   }
-  if (out.headless && window) {
-    error = "--window and --headless cannot be used together";
-    return false;
-  }
-  if (!out.headless && (keys || outDir || until)) {
-    error = "--keys, --out and --until need --headless";
-    return false;
-  }
-  out.desktop.window = window;
-  out.desktop.clockCentiseconds = clock;
-  out.desktop.volumePercent = volumePercent;
-  out.headlessOptions.clockCentiseconds = clock;
-  out.headlessOptions.volumePercent = volumePercent;
-  return true;
+  return settle(given, out, error);
 }
 
 }  // namespace keytoy

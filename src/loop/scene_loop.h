@@ -5,8 +5,8 @@
 
 namespace keytoy {
 
+// 1..9 name the scenes; 10, the empty pass after scene 9 picks itself again, names none.
 using SceneNumber = int16_t;
-constexpr SceneNumber kNoScene = 10;  // the empty pass after scene 9 picks itself again
 
 // Start-up, then the scene loop; never returns.
 void keytoyMain();

@@ -1,5 +1,5 @@
 // What the sound of a back end needs of an audio device that renders in buffers on a
-// thread of its own: the desktop's SDL device, or a scripted one in the tests.
+// thread of its own, such as the desktop's SDL device.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The seam between the toy and the machine it runs on. The loop, the services and the
-// scenes reach the outside world only through this interface; the desktop back end
-// (SDL2) and the headless back end (virtual time) implement it.
+// scenes reach the outside world only through this interface, which each back end (the
+// desktop, the headless run on virtual time, the browser) implements.
 #pragma once
 
 #include <array>
@@ -34,11 +34,19 @@ enum class EndReason : uint8_t {
 };
 const char* endReasonName(EndReason reason);
 
+// Which way a key moves.
+enum class KeyMotion : uint8_t { Up, Down };
+// Whether the PC keyboard sends a prefix byte (0xE0 or 0xE1) before the key's code.
+enum class KeyPrefix : uint8_t { None, Extended };
+constexpr KeyPrefix prefixFor(bool extended) {
+  return extended ? KeyPrefix::Extended : KeyPrefix::None;
+}
+
 // One key going down or up, as the PC keyboard reports it in scan code set 1.
 struct KeyEvent {
   KeyEvent() = default;
-  KeyEvent(uint8_t scan, bool isExtended, bool isDown)
-      : scanCode(scan), extended(isExtended), down(isDown) {}
+  KeyEvent(uint8_t scan, KeyMotion motion, KeyPrefix prefix = KeyPrefix::None)
+      : scanCode(scan), extended(prefix == KeyPrefix::Extended), down(motion == KeyMotion::Down) {}
 
   uint8_t scanCode = 0;   // make code without its prefix byte, 0x01..0x7F
   bool extended = false;  // the key was preceded by an 0xE0 or 0xE1 prefix byte
@@ -104,8 +112,11 @@ class Host {
   virtual void showPicture(const Picture& picture) = 0;
 
   // Speaker out. A record joins the timeline; a silence at a given clock stops the
-  // speaker there and drops every record that had not finished by then.
-  virtual void soundQueued(const TimedSoundRecord& record) = 0;
+  // speaker there and drops every record that had not finished by then. A record comes
+  // with the picture as the program has drawn it up to the tone, colours and all, so
+  // that a host that has first to start a slow sound device can show it before; the
+  // picture is only valid during the call.
+  virtual void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) = 0;
   virtual void soundSilenced(uint64_t atClocks) = 0;
   // The tone player's "now", in timer clocks on the sound timeline. A back end whose
   // speaker is an audio stream reports the stream's position here.

@@ -6,14 +6,14 @@ namespace keytoy {
 
 void appendPauseKeyEvents(bool ctrlHeld, std::vector<KeyEvent>& events) {
   if (ctrlHeld) {
-    events.push_back({kScanScrollLock, true, true});
-    events.push_back({kScanScrollLock, true, false});
+    events.push_back({kScanScrollLock, KeyMotion::Down, KeyPrefix::Extended});
+    events.push_back({kScanScrollLock, KeyMotion::Up, KeyPrefix::Extended});
     return;
   }
-  events.push_back({kScanCtrl, true, true});
-  events.push_back({kScanNumLock, false, true});
-  events.push_back({kScanCtrl, true, false});
-  events.push_back({kScanNumLock, false, false});
+  events.push_back({kScanCtrl, KeyMotion::Down, KeyPrefix::Extended});
+  events.push_back({kScanNumLock, KeyMotion::Down});
+  events.push_back({kScanCtrl, KeyMotion::Up, KeyPrefix::Extended});
+  events.push_back({kScanNumLock, KeyMotion::Up});
 }
 
 }  // namespace keytoy

@@ -159,21 +159,22 @@ void KeyPositionTranslator::keyDown(int usage, bool ctrlHeld, std::vector<KeyEve
   std::optional<Set1Key> key = set1KeyForUsage(usage);
   if (!key) return;
   held_[heldIndex(*key)] = true;
-  out.push_back(KeyEvent{key->scanCode, key->extended, true});
+  out.push_back(KeyEvent{key->scanCode, KeyMotion::Down, prefixFor(key->extended)});
 }
 
 void KeyPositionTranslator::keyUp(int usage, std::vector<KeyEvent>& out) {
   std::optional<Set1Key> key = set1KeyForUsage(usage);
   if (!key || !held_[heldIndex(*key)]) return;
   held_[heldIndex(*key)] = false;
-  out.push_back(KeyEvent{key->scanCode, key->extended, false});
+  out.push_back(KeyEvent{key->scanCode, KeyMotion::Up, prefixFor(key->extended)});
 }
 
 void KeyPositionTranslator::releaseAll(std::vector<KeyEvent>& out) {
   for (size_t index = 0; index < held_.size(); ++index) {
     if (!held_[index]) continue;
     held_[index] = false;
-    out.push_back(KeyEvent{static_cast<uint8_t>(index & 0x7F), index >= 0x80, false});
+    out.push_back(
+        KeyEvent{static_cast<uint8_t>(index & 0x7F), KeyMotion::Up, prefixFor(index >= 0x80)});
   }
 }
 

@@ -18,7 +18,8 @@ constexpr double kCentisecondsPerSecond = 100.0;
 
 // The double quotient is within half a double's step of the exact value, and no
 // reading of the clock lies so near the midpoint of two singles that the second
-// rounding could go the wrong way (the tests check every reading of a day).
+// rounding could go the wrong way: every reading of a day comes out as the exact
+// quotient rounded once.
 float centisecondsToSeconds(uint32_t centiseconds) {
   return static_cast<float>(static_cast<double>(centiseconds) / kCentisecondsPerSecond);
 }

@@ -101,7 +101,10 @@ constexpr std::array<CursorKey, kScanKeypadLast - kScanKeypadFirst + 1> kCursorK
     {'.', ext(83), 0},         // Del
 }};
 
-int functionKey(uint8_t scanCode, bool shift, bool ctrl, bool alt) {
+int functionKey(uint8_t scanCode, uint8_t flags) {
+  bool shift = (flags & kFlagShift) != 0;
+  bool ctrl = (flags & kFlagCtrl) != 0;
+  bool alt = (flags & kFlagAlt) != 0;
   if (scanCode <= kScanF10) {
     if (alt) return ext(scanCode + 45);
     if (ctrl) return ext(scanCode + 35);
@@ -115,8 +118,10 @@ int functionKey(uint8_t scanCode, bool shift, bool ctrl, bool alt) {
   return ext(133 + offset);
 }
 
-int cursorKey(uint8_t scanCode, bool extended, uint8_t flags) {
+// The keypad's cursor keys, and the grey ones after an 0xE0 prefix that share their codes.
+int cursorKey(uint8_t scanCode, uint8_t flags) {
   const CursorKey& key = kCursorKeys[scanCode - kScanKeypadFirst];
+  bool extended = (flags & kFlagExtended) != 0;
   bool shift = (flags & kFlagShift) != 0;
   if (flags & kFlagAlt) return 0;
   if (flags & kFlagCtrl) return key.ctrl;
@@ -154,14 +159,13 @@ int reading(const KeyPress& press) {
   uint8_t flags = press.shiftFlags;
   bool extended = (flags & kFlagExtended) != 0;
   if (scanCode >= kScanKeypadFirst && scanCode <= kScanKeypadLast) {
-    return cursorKey(scanCode, extended, flags);
+    return cursorKey(scanCode, flags);
   }
   if (extended) return extendedKey(scanCode, flags);
   if (scanCode < kMainBlock.size()) return mainKey(scanCode, flags);
   if ((scanCode >= kScanF1 && scanCode <= kScanF10) || scanCode == kScanF11 ||
       scanCode == kScanF12) {
-    return functionKey(scanCode, (flags & kFlagShift) != 0, (flags & kFlagCtrl) != 0,
-                       (flags & kFlagAlt) != 0);
+    return functionKey(scanCode, flags);
   }
   return 0;
 }

@@ -92,18 +92,16 @@ void markResume() {
   state().attention = true;
 }
 
-// The normal handling: lock keys toggle, modifiers and locks stop here, any other key
-// is a press for the KeyQueue.
+// The normal handling: CapsLock and NumLock toggle, modifiers and locks stop here, any
+// other key is a press for the KeyQueue.
 void normalHandling(const KeyEvent& event, uint8_t shiftFlags) {
   KeyboardState& k = state();
   if (isModifierKey(event)) return;
   if (isLockKey(event)) {
     if (event.scanCode == kScanCapsLock) k.flags ^= kFlagCapsLock;
     if (event.scanCode == kScanNumLock) k.flags ^= kFlagNumLock;
-    if (event.scanCode == kScanScrollLock) k.scrollLock = !k.scrollLock;
     return;
   }
-  if (actsAsInsert(event, shiftFlags)) k.insertOn = !k.insertOn;
   queuePress(KeyPress{event.scanCode, shiftFlags});
 }
 

@@ -40,11 +40,9 @@ struct KeyboardState {
   int queueFirst = 0;
   int queueCount = 0;
   // The flag byte as a press's ShiftFlags take it: held modifiers (bits 0-3) and the
-  // NumLock and CapsLock states. ScrollLock and Insert are kept apart, as they never
-  // reach a press's ShiftFlags.
+  // NumLock and CapsLock states. The ScrollLock and Insert states are not kept: nothing
+  // reads them, and they never reach a press's ShiftFlags.
   uint8_t flags = 0;
-  bool scrollLock = false;
-  bool insertOn = false;
   bool leftShiftDown = false, rightShiftDown = false;
   bool leftCtrlDown = false, rightCtrlDown = false;
   bool leftAltDown = false, rightAltDown = false;

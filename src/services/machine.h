@@ -1,6 +1,6 @@
 // The one machine: the host and the state of every service, in one struct with a
-// section each. A run builds a fresh one (so does each test), and the plain procedures
-// that the scenes and the loop call reach the machine in play through machine().
+// section each. Each run builds a fresh one, and the plain procedures that the scenes
+// and the loop call reach the machine in play through machine().
 #pragma once
 
 #include <cstdint>

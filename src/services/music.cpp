@@ -90,11 +90,18 @@ int readNumber(Cursor& cursor, int low, int high) {
   return static_cast<int>(value);
 }
 
-// The units of a note of the given length, with the dots that follow it. A ";" ends the
-// element before any dots.
-int64_t noteUnits(Cursor& cursor, int length, bool ended) {
+// Whether a ";" has ended the element, so that no dots can follow.
+enum class Element : uint8_t { Open, Ended };
+
+Element takeElementEnd(Cursor& cursor) {
+  return take(cursor, ';') ? Element::Ended : Element::Open;
+}
+
+// The units of a note of the given length, with the dots that follow it while the
+// element is open.
+int64_t noteUnits(Cursor& cursor, int length, Element element) {
   int64_t units = kLengthDividend / (int64_t{state().tempo} * length);
-  if (ended) return units;
+  if (element == Element::Ended) return units;
   // Each dot adds half of what the one before it added.
   int64_t added = units;
   while (take(cursor, '.')) {
@@ -157,21 +164,21 @@ void playLetter(Cursor& cursor, int letter) {
     if (letter == 'C' || letter == 'F') fail();
     --semitone;
   }
-  bool ended = take(cursor, ';');
+  Element element = takeElementEnd(cursor);
   int length = state().defaultLength;
   int64_t given = 0;
   // The length after a note is plain digits: a sign there would be an accidental.
-  if (!ended && readDigits(cursor, given)) {
+  if (element == Element::Open && readDigits(cursor, given)) {
     if (given > kMaxLength) fail();
     if (given != 0) length = static_cast<int>(given);
-    ended = take(cursor, ';');
+    element = takeElementEnd(cursor);
   }
-  queueNote(state().octave, semitone, noteUnits(cursor, length, ended));
+  queueNote(state().octave, semitone, noteUnits(cursor, length, element));
 }
 
 void playNumberedNote(Cursor& cursor) {
   int number = readNumber(cursor, 0, kMaxNoteNumber);
-  int64_t units = noteUnits(cursor, state().defaultLength, take(cursor, ';'));
+  int64_t units = noteUnits(cursor, state().defaultLength, takeElementEnd(cursor));
   if (number == 0) {
     queueRest(units);
   } else {
@@ -181,14 +188,14 @@ void playNumberedNote(Cursor& cursor) {
 
 void playPause(Cursor& cursor) {
   int length = readNumber(cursor, 0, kMaxLength);
-  bool ended = take(cursor, ';');
+  Element element = takeElementEnd(cursor);
   if (length == 0) {
     // P0 is no rest at all, but any dots after it still belong to it.
-    while (!ended && take(cursor, '.')) {
+    while (element == Element::Open && take(cursor, '.')) {
     }
     return;
   }
-  queueRest(noteUnits(cursor, length, ended));
+  queueRest(noteUnits(cursor, length, element));
 }
 
 void setOption(Cursor& cursor) {

@@ -1,8 +1,10 @@
 #include "services/run_control.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "services/keyboard.h"
 #include "services/machine.h"
 #include "services/screen.h"
 #include "services/tone_player.h"
@@ -15,16 +17,16 @@ namespace {
 // before the end are thrown away instead of answering the prompt at once.
 constexpr uint64_t kEndPromptDelayClocks = kTimerHz / 2;
 
-// Thrown only by finish() and caught only by runProgram(), so that an end anywhere in
-// a scene leaves every call in between at once.
-struct ProgramExit {
+// How a run ends, thrown wherever it ends and caught only by runProgram(), so that an
+// end anywhere in a scene leaves every call in between at once. What the ending then
+// says is said by runProgram, outside the services that ended it.
+struct ProgramEnd {
   int status = 0;
   EndReason reason = EndReason::Quit;
+  // A run-time error's message and the place of the failing step.
+  const char* errorText = nullptr;
+  std::string errorPlace;
 };
-
-[[noreturn]] void finish(int status, EndReason reason) {
-  throw ProgramExit{status, reason};
-}
 
 enum class Timeline : uint8_t { Monotonic, Sound };
 
@@ -62,34 +64,9 @@ void collectMarks() {
 void runScheduledHandlers() {
   RunControl& run = machine().run;
   for (size_t i = 0; i < run.scheduledTraps.size(); ++i) {
-    if (!std::exchange(run.scheduledTraps[i], false) || run.ending) continue;
+    if (!std::exchange(run.scheduledTraps[i], false)) continue;
     runTrapHandler(static_cast<int>(i));
   }
-}
-
-void beginEnding(int status, EndReason reason) {
-  RunControl& run = machine().run;
-  run.ending = true;
-  run.endingStatus = status;
-  run.endingReason = reason;
-}
-
-// The common close of the break end and of a run-time error: with a person at the
-// console, a prompt and one last key press; then the picture as it stands, and out.
-[[noreturn]] void finishWithPrompt() {
-  RunControl& run = machine().run;
-  if (run.promptAtEnd) {
-    newLine();
-    writeText("Hit any key to return to system");
-    uint64_t until = host().nowClocks() + kEndPromptDelayClocks;
-    while (host().nowClocks() < until) hostWait(until, Timeline::Monotonic);
-    emptyKeyQueue();
-    KeyPress press;
-    while (!takePress(press)) hostWait(kNoDeadline, Timeline::Monotonic);
-    newLine();
-  }
-  showPictureIfChanged();
-  finish(run.endingStatus, run.endingReason);
 }
 
 }  // namespace
@@ -122,12 +99,7 @@ void collectInput() {
       continue;
     }
     // A window close, a signal or a time limit ends the run at once, even inside a
-    // wait. An ending already under way keeps its own status: an error stays a failure.
-    RunControl& run = machine().run;
-    if (run.ending) {
-      showPictureIfChanged();
-      finish(run.endingStatus, run.endingReason);
-    }
+    // wait.
     endRun(input.endReason);
   }
 }
@@ -139,17 +111,13 @@ void endProgram() {
 }
 
 void endRun(EndReason reason) {
-  beginEnding(0, reason);
-  silenceSound();
-  finish(0, reason);
+  ProgramEnd end;
+  end.reason = reason;
+  throw end;
 }
 
 void breakEnd() {
-  beginEnding(0, EndReason::Break);
-  emptyKeyQueue();
-  writeText("*Break*");
-  silenceSound();
-  finishWithPrompt();
+  endRun(EndReason::Break);
 }
 
 const char* runErrorMessage(RunError error) {
@@ -166,18 +134,14 @@ const char* runErrorMessage(RunError error) {
 
 void raiseError(RunError error, const char* operation) {
   // A run-time error is a failure, so it does not exit with the success status.
-  beginEnding(1, EndReason::Error);
-  std::string place = std::string(" in ") + operation;
+  ProgramEnd end;
+  end.status = 1;
+  end.reason = EndReason::Error;
+  end.errorText = runErrorMessage(error);
+  end.errorPlace = std::string(" in ") + operation;
   const char* procedure = machine().run.currentProcedure;
-  if (procedure != nullptr) place += std::string(", ") + procedure;
-  const char* text = runErrorMessage(error);
-  newLine();
-  writeText(text);
-  writeText(place.c_str());
-  newLine();
-  host().message(text + place);
-  silenceSound();
-  finishWithPrompt();
+  if (procedure != nullptr) end.errorPlace += std::string(", ") + procedure;
+  throw end;
 }
 
 void setCurrentProcedure(const char* name) {
@@ -186,6 +150,48 @@ void setCurrentProcedure(const char* name) {
 
 // ---- A run ------------------------------------------------------------------------
 
+namespace {
+
+// With a person at the console, the break end and a run-time error wait for one last
+// key; otherwise nobody would read their message. A request from outside to end cuts
+// the prompt short, and the ending keeps its own status: an error stays a failure.
+void promptForTheLastKey() {
+  newLine();
+  writeText("Hit any key to return to system");
+  try {
+    uint64_t until = host().nowClocks() + kEndPromptDelayClocks;
+    while (host().nowClocks() < until) hostWait(until, Timeline::Monotonic);
+    emptyKeyQueue();
+    KeyPress press;
+    while (!takePress(press)) hostWait(kNoDeadline, Timeline::Monotonic);
+    newLine();
+  } catch (const ProgramEnd&) {
+    // Only the prompt is cut short; the status and reason stay the ending's own.
+  }
+}
+
+// What an ending does once it has left the program's calls: the speaker goes silent
+// whatever the reason; the break end and a run-time error also say why on the screen
+// and, with a person at the console, wait for the prompt's key, and the picture is
+// shown as it then stands.
+void sayLastWords(const ProgramEnd& end) {
+  const bool hasWords = end.reason == EndReason::Break || end.reason == EndReason::Error;
+  if (end.reason == EndReason::Break) writeText("*Break*");
+  if (end.reason == EndReason::Error) {
+    newLine();
+    writeText(end.errorText);
+    writeText(end.errorPlace.c_str());
+    newLine();
+    host().message(end.errorText + end.errorPlace);
+  }
+  silenceSound();
+  if (!hasWords) return;
+  if (machine().run.promptAtEnd) promptForTheLastKey();
+  showPictureIfChanged();
+}
+
+}  // namespace
+
 RunResult runProgram(Host& runHost, const std::function<void()>& entry) {
   Machine fresh(runHost);
   return runProgram(fresh, entry);
@@ -193,11 +199,17 @@ RunResult runProgram(Host& runHost, const std::function<void()>& entry) {
 
 RunResult runProgram(Machine& fresh, const std::function<void()>& entry) {
   MachineInPlay inPlay(fresh);
-  RunResult result;
+  std::optional<ProgramEnd> end;
   try {
     entry();
-  } catch (const ProgramExit& exit) {
-    result = RunResult{exit.status, exit.reason};
+  } catch (ProgramEnd& thrown) {
+    end = std::move(thrown);
+  }
+  RunResult result;
+  if (end) {
+    // Said outside the handler, since the prompt waits, and a wait may end the run again.
+    sayLastWords(*end);
+    result = RunResult{end->status, end->reason};
   }
   // The host has the last word on the status: the run fails when what it records
   // could not be written whole.

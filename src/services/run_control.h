@@ -1,7 +1,9 @@
 // Run control: how the program goes on and how it ends. The step boundary acts on
 // what the keyboard watch marked; every wait lets host time pass through one rule; the
 // ends (the quit key's endProgram, the break end, a run-time error, a request from
-// outside) all leave through here, and runProgram is where a run begins and returns.
+// outside) all leave through here. runProgram is where a run begins and where every
+// end unwinds to: the break end's and an error's words, the silence and the last
+// prompt are said there, once the services they use have been left.
 #pragma once
 
 #include <array>
@@ -17,11 +19,6 @@ struct RunControl {
   // Trap handlers marked since the last boundary, each to run once there.
   std::array<bool, kKeyTrapCount> scheduledTraps{};
   bool breakRequested = false;
-  // The program is ending: no further handler runs, and a request from outside to end
-  // only cuts the ending's prompt short, keeping its status.
-  bool ending = false;
-  int endingStatus = 0;
-  EndReason endingReason = EndReason::Quit;
   // With a person at the console, the break end and a run-time error wait for one last
   // key; otherwise nobody would read their message.
   bool promptAtEnd = true;
@@ -45,10 +42,11 @@ void waitForSoundUntil(uint64_t deadlineSoundClocks);  // on the sound timeline
 void collectInput();
 
 // ---- Ending -----------------------------------------------------------------------
+// Each of these leaves every call in between at once; runProgram does the rest.
 
 // The quit key's handler: silent, status 0.
 [[noreturn]] void endProgram();
-// The same for any reason but a break or an error.
+// The same for any reason but an error: silent unless it is the break end.
 [[noreturn]] void endRun(EndReason reason);
 // "*Break*", then "Hit any key to return to system" and one key.
 [[noreturn]] void breakEnd();
@@ -71,10 +69,11 @@ struct RunResult {
   EndReason reason = EndReason::Quit;
 };
 // Builds a fresh machine on the host, runs the entry point on it until the program
-// ends, shuts the host down and returns how the run ended, with the status the host
-// answers.
+// ends, says the ending's last words (the silence, and for the break end and a run-time
+// error their text and, with a person at the console, the prompt and its one key),
+// shuts the host down and returns how the run ended, with the status the host answers.
 RunResult runProgram(Host& host, const std::function<void()>& entry);
-// The same on a machine the caller built, so that a test can look at it afterwards.
+// The same on a machine the caller built, which outlives the run.
 struct Machine;
 RunResult runProgram(Machine& machine, const std::function<void()>& entry);
 

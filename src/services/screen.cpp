@@ -344,9 +344,14 @@ void newLine() {
 void showPictureIfChanged() {
   Screen& screen = state();
   if (!screen.changed) return;
-  for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) screen.colors[c] = shownColor(c);
-  host().showPicture(screen);
+  host().showPicture(currentPicture());
   screen.changed = false;
+}
+
+const Picture& currentPicture() {
+  Screen& screen = state();
+  for (ColorIndex c = 0; c <= kMaxColorIndex; ++c) screen.colors[c] = shownColor(c);
+  return screen;
 }
 
 }  // namespace keytoy

@@ -91,5 +91,8 @@ void newLine();
 // Hands the picture to the host if it changed since it was last shown. The host sees
 // the screen's own pixels, which stay as they are until the program runs on.
 void showPictureIfChanged();
+// The picture as it would be shown now, its colours brought up to date, without
+// counting it as shown.
+const Picture& currentPicture();
 
 }  // namespace keytoy

@@ -146,16 +146,6 @@ void advancePlayer(uint64_t nowClocks) {
   }
 }
 
-int pendingRecords(uint64_t nowClocks) {
-  return pendingRecordsAt(periodAt(nowClocks));
-}
-int pendingTones(uint64_t nowClocks) {
-  return pendingTonesAt(periodAt(nowClocks));
-}
-bool playerBusy(uint64_t nowClocks) {
-  return busyAt(periodAt(nowClocks));
-}
-
 uint64_t nextStartPeriod(uint64_t nowClocks) {
   uint64_t next = periodAt(nowClocks) + 1;
   if (state().count == 0) return next;
@@ -193,10 +183,7 @@ void queueSound(SoundKind kind, uint32_t units, uint16_t divisor) {
   int slot = (state().first + state().count) % kRingSize;
   state().records[static_cast<size_t>(slot)] = record;
   ++state().count;
-  // What was drawn before the tone goes to the host with it: a host that first has to
-  // start its sound device can then show the picture before it does.
-  showPictureIfChanged();
-  host().soundQueued(record);
+  host().soundQueued(record, currentPicture());
 }
 
 // Every record gets its start period when it is queued, and the host renders it from

@@ -1,6 +1,7 @@
 // The tone player: square-wave tones and gaps queued as records that a player works off
-// one period (2048 timer clocks) at a time while the program runs on. The model is pure
-// integer arithmetic on one timeline of records; the host only supplies "now" and turns
+// one period (2048 timer clocks) at a time while the program runs on. The player's state
+// is integer arithmetic on one timeline of records; the host supplies "now" on the sound
+// timeline, lets time pass while a call waits for room or in the foreground, and turns
 // the records into sound.
 //
 // Every record gets its start period when it is queued: it follows the record queued
@@ -38,12 +39,9 @@ struct TonePlayer {
   PlayMode mode = PlayMode::Foreground;
 };
 
-// The pure model, at a moment given in timer clocks on the sound timeline.
+// The player's state at a moment given in timer clocks on the sound timeline.
 // Drops the records that have finished by then.
 void advancePlayer(uint64_t nowClocks);
-int pendingRecords(uint64_t nowClocks);  // queued and not yet sounding
-int pendingTones(uint64_t nowClocks);
-bool playerBusy(uint64_t nowClocks);  // two tones pending, or two periods left
 // The period at which the next record queued at this moment would start.
 uint64_t nextStartPeriod(uint64_t nowClocks);
 

@@ -61,8 +61,15 @@ class ObservingHost : public Host {
   }
 
   void showPicture(const Picture& picture) override { inner_.showPicture(picture); }
-  void soundQueued(const TimedSoundRecord& record) override { inner_.soundQueued(record); }
-  void soundSilenced(uint64_t atClocks) override { inner_.soundSilenced(atClocks); }
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
+    inner_.soundQueued(record, drawnBefore);
+  }
+  // The scenes never silence the speaker: a silence is an ending's first act, and keys
+  // that come after it answer the ending's prompt, not the program.
+  void soundSilenced(uint64_t atClocks) override {
+    ending_ = true;
+    inner_.soundSilenced(atClocks);
+  }
   uint64_t soundNowClocks() override { return inner_.soundNowClocks(); }
   void waitForSound(uint64_t deadline) override { inner_.waitForSound(deadline); }
   uint8_t initialLockFlags() override { return inner_.initialLockFlags(); }
@@ -83,7 +90,7 @@ class ObservingHost : public Host {
     if (code == kScanAlt) (key.extended ? rightAlt_ : leftAlt_) = key.down;
     if (!key.extended && code == kScanLeftShift) leftShift_ = key.down;
     if (!key.extended && code == kScanRightShift) rightShift_ = key.down;
-    if (!key.down || machine().run.ending) return;
+    if (!key.down || ending_) return;
     bool ctrl = leftCtrl_ || rightCtrl_, alt = leftAlt_ || rightAlt_;
     bool shift = leftShift_ || rightShift_;
     bool locksOff = (machine().keyboard.flags & kLockFlags) == 0;
@@ -95,6 +102,7 @@ class ObservingHost : public Host {
   }
 
   HeadlessHost& inner_;
+  bool ending_ = false;
   bool leftCtrl_ = false, rightCtrl_ = false, leftAlt_ = false, rightAlt_ = false;
   bool leftShift_ = false, rightShift_ = false;
 };

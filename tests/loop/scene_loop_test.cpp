@@ -9,6 +9,8 @@
 namespace keytoy {
 namespace {
 
+constexpr SceneNumber kNoScene = 10;  // the empty pass after scene 9 picks itself again
+
 constexpr uint32_t kMultiplier = 16598013;
 constexpr uint32_t kIncrement = 12820163;
 constexpr uint32_t kModulusMask = 0xFFFFFF;

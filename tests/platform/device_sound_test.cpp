@@ -185,9 +185,9 @@ class DeviceSoundHost : public FakeHost {
       }
     }
   }
-  void soundQueued(const TimedSoundRecord& record) override {
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
     sound_.queued(record);
-    FakeHost::soundQueued(record);
+    FakeHost::soundQueued(record, drawnBefore);
   }
   void soundSilenced(uint64_t atClocks) override {
     sound_.silenced(atClocks);
@@ -212,11 +212,11 @@ void everyScene() {
 }
 
 void pressQuitKeyAt(FakeHost& fake, uint64_t atClocks) {
-  fake.keyAt(atClocks, kScanCtrl, true);
-  fake.keyAt(atClocks, kScanAlt, true);
+  fake.keyAt(atClocks, kScanCtrl, KeyMotion::Down);
+  fake.keyAt(atClocks, kScanAlt, KeyMotion::Down);
   fake.pressAt(atClocks, kScanQ);
-  fake.keyAt(atClocks, kScanAlt, false);
-  fake.keyAt(atClocks, kScanCtrl, false);
+  fake.keyAt(atClocks, kScanAlt, KeyMotion::Up);
+  fake.keyAt(atClocks, kScanCtrl, KeyMotion::Up);
 }
 
 void pressKeysEverySecond(FakeHost& fake) {

@@ -1,6 +1,6 @@
 // The speaker renderer held to the quality targets its benchmark reports, on signals
 // short enough for every test run.
-#include "platform/audio/speaker_quality.h"
+#include "support/speaker_quality.h"
 
 #include <gtest/gtest.h>
 

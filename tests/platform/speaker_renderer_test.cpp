@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/audio/speaker_quality.h"
+#include "support/speaker_quality.h"
 
 namespace keytoy {
 namespace {

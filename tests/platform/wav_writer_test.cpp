@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "support/file_size_limit.h"
@@ -20,6 +21,17 @@ namespace {
 std::vector<uint8_t> readBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Writes a whole file of the samples; false when it cannot be written in full.
+bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
+                    uint32_t sampleRateHz) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  WavWriter writer;
+  writer.open(fd, sampleRateHz);
+  writer.write(samples.data(), samples.size());
+  return writer.close();
 }
 
 uint32_t littleEndian32(const std::vector<uint8_t>& bytes, size_t at) {

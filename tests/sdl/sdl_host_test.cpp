@@ -40,8 +40,8 @@ TEST_F(SdlHostTest, RunsSilentlyOnTheMonotonicClockWithoutSound) {
     host->showPicture(picture);
     // The device is looked for with the first tone, and its absence said once; the
     // tone is dropped, and time goes on all the same.
-    host->soundQueued(TimedSoundRecord{0, SoundKind::Tone, 33, 1193});
-    host->soundQueued(TimedSoundRecord{33, SoundKind::Tone, 33, 1193});
+    host->soundQueued(TimedSoundRecord{0, SoundKind::Tone, 33, 1193}, picture);
+    host->soundQueued(TimedSoundRecord{33, SoundKind::Tone, 33, 1193}, picture);
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.rfind("keytoy: sound is off: ", 0), 0u) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;

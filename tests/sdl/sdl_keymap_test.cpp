@@ -20,6 +20,11 @@ constexpr int kUsageLeftCtrl = 0xE0;
 constexpr int kUsageRightCtrl = 0xE4;
 constexpr int kUsageVolumeDown = 0x81;
 
+// The set-1 key in the place of an SDL scancode, which is the place's usage id.
+std::optional<Set1Key> set1KeyForSdlScancode(int sdlScancode) {
+  return set1KeyForUsage(sdlScancode);
+}
+
 // The usage of a letter key, and of a digit key on the keypad.
 int letterUsage(char letter) {
   return kUsageA + (letter - 'A');

@@ -18,8 +18,7 @@ namespace {
 
 // ---- Running a drawing and looking at what it left ------------------------------
 
-void (*gCall)() = nullptr;  // the case a table's shared body runs
-Screen gAfter;
+Screen gAfter;  // the screen as the last run left it
 
 // Runs the body on a fresh machine and keeps the screen as the body left it. The
 // status is 1 when the body ended in a run-time error.
@@ -138,10 +137,9 @@ TEST(CircleFill, AspectShrinksOneAxis) {
       {+[] { drawCircle(160, 100, 10.5f, 1, Arc{}, 1.0f); }, {150, 90, 170, 110}},  // to even
   };
   for (const Case& c : cases) {
-    gCall = c.draw;
-    ASSERT_TRUE(runs(+[] {
+    ASSERT_TRUE(runs([&] {
       setScreenMode();
-      gCall();
+      c.draw();
     }));
     EXPECT_EQ(boundsOf(gAfter, 1), c.bounds) << "left " << boundsOf(gAfter, 1).left;
   }
@@ -251,10 +249,9 @@ TEST(CircleFill, InvalidCallsEndTheRunWithAnError) {
       {"angles of 2 pi", +[] { drawCircle(160, 100, 5.0f, 1, Arc{-6.2831855f, 6.2831855f}); }, 0},
   };
   for (const Case& c : cases) {
-    gCall = c.call;
-    EXPECT_EQ(run(+[] {
+    EXPECT_EQ(run([&] {
                 setScreenMode();
-                gCall();
+                c.call();
               }),
               c.status)
         << c.what;
@@ -292,18 +289,17 @@ TEST(CircleFill, DiscFillPaintsOverTheSmallerDisc) {
 // has to turn back upwards under one overhang and downwards over the next. Seeded at
 // either end it turns on the right of its parents or on the left.
 TEST(CircleFill, FillTurnsBackUnderOverhangsBothWays) {
-  static const std::pair<int16_t, int16_t> seeds[] = {{60, 60}, {165, 60}};
-  static int seedIndex = 0;
-  for (seedIndex = 0; seedIndex < 2; ++seedIndex) {
-    ASSERT_TRUE(runs(+[] {
+  const std::pair<int16_t, int16_t> seeds[] = {{60, 60}, {165, 60}};
+  for (auto [x, y] : seeds) {
+    ASSERT_TRUE(runs([x = x, y = y] {
       setScreenMode();
       rawBoxOutline(50, 50, 170, 150, 1);
       rawWall(80, 50, 130, 1);
       rawWall(110, 70, 150, 1);
       rawWall(140, 50, 130, 1);
-      paintArea(seeds[seedIndex].first, seeds[seedIndex].second, 1, 1);
+      paintArea(x, y, 1, 1);
     }));
-    EXPECT_EQ(countColor(gAfter, 1), 121 * 101) << seedIndex;
+    EXPECT_EQ(countColor(gAfter, 1), 121 * 101) << x << "," << y;
     EXPECT_EQ(boundsOf(gAfter, 1), (Box{50, 50, 170, 150}));
   }
 }

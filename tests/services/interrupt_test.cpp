@@ -41,7 +41,6 @@ struct RefusedCall {
   int number;
   uint16_t ax;
 };
-RefusedCall gCall;
 
 TEST(InterruptRefused, OtherCallsAreIllegalFunctionCalls) {
   const std::vector<RefusedCall> calls = {
@@ -49,15 +48,14 @@ TEST(InterruptRefused, OtherCallsAreIllegalFunctionCalls) {
   for (const RefusedCall& call : calls) {
     SCOPED_TRACE(testing::Message() << call.number << " " << call.ax);
     FakeHost fake;
-    gCall = call;
-    RunResult result = runOnFakeHost(
-        fake, +[] {
-          setCurrentProcedure("sceneLoop");
-          RegisterRecord in;
-          in.ax = gCall.ax;
-          RegisterRecord out;
-          callInterrupt(gCall.number, in, out);
-        });
+    RunResult result = runOnFakeHost(fake, [&] {
+      setCurrentProcedure("sceneLoop");
+      RegisterRecord in;
+      in.ax = call.ax;
+      RegisterRecord out;
+      int number = call.number;
+      callInterrupt(number, in, out);
+    });
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.reason, EndReason::Error);
     EXPECT_EQ(fake.messages,

@@ -34,10 +34,10 @@ constexpr Key kInsert{0x52, true}, kKeypad0{0x52}, kUp{0x48, true};
 constexpr Key kQ{0x10}, kA{0x1E};
 
 KeyEvent down(Key key) {
-  return KeyEvent{key.scanCode, key.extended, true};
+  return KeyEvent{key.scanCode, KeyMotion::Down, prefixFor(key.extended)};
 }
 KeyEvent up(Key key) {
-  return KeyEvent{key.scanCode, key.extended, false};
+  return KeyEvent{key.scanCode, KeyMotion::Up, prefixFor(key.extended)};
 }
 
 // The held keys go down, the key is pressed and released, the held keys come up.
@@ -88,8 +88,6 @@ struct KeyDownCase {
   bool pauseMark = false;
   bool resumeMark = false;
   uint8_t flagsAfter = 0;
-  bool scrollLockAfter = false;
-  bool insertAfter = false;
 };
 
 TEST_F(KeyboardTest, KeyDownAlgorithm) {
@@ -115,12 +113,8 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
        .flagsAfter = 0x00},
       {.name = "ScrollLock never in flags",
        .events = chord({}, kScrollLock) + chord({}, kA),
-       .queued = {{0x1E, 0x00}},
-       .scrollLockAfter = true},
-      {.name = "Insert toggles and is read",
-       .events = chord({}, kInsert),
-       .queued = {{0x52, 0x80}},
-       .insertAfter = true},
+       .queued = {{0x1E, 0x00}}},
+      {.name = "Insert is read", .events = chord({}, kInsert), .queued = {{0x52, 0x80}}},
       {.name = "keypad 0 with NumLock is a digit",
        .events = chord({}, kKeypad0),
        .queued = {{0x52, 0x20}},
@@ -142,8 +136,7 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
        .queued = {{0x10, 0x0D}}},
       {.name = "quit with ScrollLock",
        .events = chord({}, kScrollLock) + chord({kCtrl, kAlt}, kQ),
-       .trapped = true,
-       .scrollLockAfter = true},
+       .trapped = true},
       {.name = "quit with right Ctrl and Alt",
        .events = chord({kRightCtrl, kRightAlt}, kQ),
        .trapped = true},
@@ -206,8 +199,6 @@ TEST_F(KeyboardTest, KeyDownAlgorithm) {
     EXPECT_EQ(k.resumeMark, c.resumeMark);
     EXPECT_EQ(k.attention, c.trapped || c.breakMark || c.pauseMark || c.resumeMark);
     EXPECT_EQ(k.flags, c.flagsAfter);
-    EXPECT_EQ(k.scrollLock, c.scrollLockAfter);
-    EXPECT_EQ(k.insertOn, c.insertAfter);
   }
 }
 
@@ -265,19 +256,16 @@ class PipedHost : public FakeHost {
   }
 };
 
-PipedHost gPiped;
-std::vector<std::string> gRead;
-
 TEST(KeyboardPipedInput, BytesAreKeysAndTheirEndEndsTheRun) {
-  gPiped.bytes = {InputByte{'h'}, InputByte::None, InputByte{'\r'}};
-  gRead.clear();
+  PipedHost piped;
+  piped.bytes = {InputByte{'h'}, InputByte::None, InputByte{'\r'}};
+  std::vector<std::string> read;
   // A key in the KeyQueue is not what a redirected read returns.
-  gPiped.pressAt(0, kA.scanCode);
-  RunResult result = runOnFakeHost(
-      gPiped, +[] {
-        for (;;) gRead.push_back(readKey());
-      });
-  EXPECT_EQ(gRead, (std::vector<std::string>{"h", "", "\r"}));
+  piped.pressAt(0, kA.scanCode);
+  RunResult result = runOnFakeHost(piped, [&] {
+    for (;;) read.push_back(readKey());
+  });
+  EXPECT_EQ(read, (std::vector<std::string>{"h", "", "\r"}));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.reason, EndReason::InputEnd);
 }

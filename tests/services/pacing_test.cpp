@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint8_t kScanA = 0x1E;
 
-uint64_t gReturnedAt = 0;
-std::string gKey;
-
-void pauseHalfASecondThenRead() {
-  pauseFor(0.5f);
-  gReturnedAt = host().nowClocks();
-  gKey = readKey();
-}
-
 TEST(PauseFor, LastsItsLengthAcrossMidnightAndThrowsAwayKeys) {
   struct Case {
     uint32_t startCentiseconds;
@@ -36,13 +27,18 @@ TEST(PauseFor, LastsItsLengthAcrossMidnightAndThrowsAwayKeys) {
     FakeHost fake;
     fake.clockStartCentiseconds = c.startCentiseconds;
     fake.pressAt(secondsToClocks(0.25), kScanA);  // during the pause: lost
-    gKey = "unset";
-    runOnFakeHost(fake, pauseHalfASecondThenRead);
+    uint64_t returnedAt = 0;
+    std::string key = "unset";
+    runOnFakeHost(fake, [&] {
+      pauseFor(0.5f);
+      returnedAt = host().nowClocks();
+      key = readKey();
+    });
     // The pause ends at the first clock step at which half a second has passed, give
     // or take the single-precision rounding of the readings.
-    EXPECT_GE(gReturnedAt, secondsToClocks(0.49)) << c.what;
-    EXPECT_LE(gReturnedAt, secondsToClocks(0.52)) << c.what;
-    EXPECT_EQ(gKey, "") << c.what;
+    EXPECT_GE(returnedAt, secondsToClocks(0.49)) << c.what;
+    EXPECT_LE(returnedAt, secondsToClocks(0.52)) << c.what;
+    EXPECT_EQ(key, "") << c.what;
   }
 }
 
@@ -80,13 +76,13 @@ TEST(PauseFor, KeysAfterItsLastFlushReachTheNextRead) {
   FakeHost fake;
   fake.clockStartCentiseconds = 4320000;
   fake.pressAt(secondsToClocks(0.6), kScanA);
-  runOnFakeHost(
-      fake, +[] {
-        pauseFor(0.5f);
-        waitForKey();
-        gReturnedAt = host().nowClocks();
-      });
-  EXPECT_EQ(gReturnedAt, secondsToClocks(0.6));
+  uint64_t returnedAt = 0;
+  runOnFakeHost(fake, [&] {
+    pauseFor(0.5f);
+    waitForKey();
+    returnedAt = host().nowClocks();
+  });
+  EXPECT_EQ(returnedAt, secondsToClocks(0.6));
 }
 
 }  // namespace

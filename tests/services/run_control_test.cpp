@@ -16,10 +16,10 @@ namespace {
 constexpr uint8_t kScanA = 0x1E;
 
 void pressWith(FakeHost& fake, uint64_t atClocks, std::vector<uint8_t> held, uint8_t scanCode,
-               bool extended = false) {
-  for (uint8_t h : held) fake.keyAt(atClocks, h, true);
-  fake.pressAt(atClocks, scanCode, extended);
-  for (uint8_t h : held) fake.keyAt(atClocks, h, false);
+               KeyPrefix prefix = KeyPrefix::None) {
+  for (uint8_t h : held) fake.keyAt(atClocks, h, KeyMotion::Down);
+  fake.pressAt(atClocks, scanCode, prefix);
+  for (uint8_t h : held) fake.keyAt(atClocks, h, KeyMotion::Up);
 }
 void pressQuit(FakeHost& fake, uint64_t atClocks) {
   pressWith(fake, atClocks, {kScanCtrl, kScanAlt}, kScanQ);
@@ -28,7 +28,7 @@ void pressPause(FakeHost& fake, uint64_t atClocks) {
   pressWith(fake, atClocks, {kScanCtrl}, kScanNumLock);
 }
 void pressBreak(FakeHost& fake, uint64_t atClocks) {
-  pressWith(fake, atClocks, {kScanCtrl}, kScanScrollLock, true);
+  pressWith(fake, atClocks, {kScanCtrl}, kScanScrollLock, KeyPrefix::Extended);
 }
 
 // The loop's key wait: a read and a boundary after every wait.
@@ -46,60 +46,55 @@ void installQuit(TrapHandler handler) {
   enableKeyTrap(16);
 }
 
+// A trap's handler is a plain function, as the program's own endProgram is, so the
+// handlers here count their runs in a global.
 int gHandlerRuns = 0;
-std::vector<int> gRunsAfterBoundary;
 
 TEST(RunControl, SeveralTrappedPressesBeforeOneBoundaryRunTheHandlerOnce) {
   FakeHost fake;
   for (int i = 0; i < 3; ++i) pressQuit(fake, 100);
   pressQuit(fake, 200);
   gHandlerRuns = 0;
-  gRunsAfterBoundary.clear();
-  RunResult result = runOnFakeHost(
-      fake, +[] {
-        installQuit(+[] { ++gHandlerRuns; });
-        waitForHost(150);
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        waitForHost(kNoDeadline);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-      });
+  std::vector<int> runsAfterBoundary;
+  RunResult result = runOnFakeHost(fake, [&] {
+    installQuit(+[] { ++gHandlerRuns; });
+    waitForHost(150);
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    waitForHost(kNoDeadline);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+  });
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(runsAfterBoundary, (std::vector<int>{0, 1, 1, 2}));
 }
 
 TEST(RunControl, PressDuringItsOwnHandlerRunsItAgainAtTheNextBoundary) {
   FakeHost fake;
   gHandlerRuns = 0;
-  gRunsAfterBoundary.clear();
-  runOnFakeHost(
-      fake, +[] {
-        installQuit(+[] {
-          if (++gHandlerRuns > 1) return;
-          // The quit key again while its handler runs, and a boundary inside the handler.
-          keyEvent({kScanCtrl, false, true});
-          keyEvent({kScanAlt, false, true});
-          keyEvent({kScanQ, false, true});
-          pollEvents();
-        });
-        keyEvent({kScanCtrl, false, true});
-        keyEvent({kScanAlt, false, true});
-        keyEvent({kScanQ, false, true});
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-        pollEvents();
-        gRunsAfterBoundary.push_back(gHandlerRuns);
-      });
-  EXPECT_EQ(gRunsAfterBoundary, (std::vector<int>{1, 2}));
+  std::vector<int> runsAfterBoundary;
+  runOnFakeHost(fake, [&] {
+    installQuit(+[] {
+      if (++gHandlerRuns > 1) return;
+      // The quit key again while its handler runs, and a boundary inside the handler.
+      keyEvent({kScanCtrl, KeyMotion::Down});
+      keyEvent({kScanAlt, KeyMotion::Down});
+      keyEvent({kScanQ, KeyMotion::Down});
+      pollEvents();
+    });
+    keyEvent({kScanCtrl, KeyMotion::Down});
+    keyEvent({kScanAlt, KeyMotion::Down});
+    keyEvent({kScanQ, KeyMotion::Down});
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+    pollEvents();
+    runsAfterBoundary.push_back(gHandlerRuns);
+  });
+  EXPECT_EQ(runsAfterBoundary, (std::vector<int>{1, 2}));
 }
-
-uint64_t gResumedAt = 0;
-std::string gReadAfterResume;
-bool gRanOn = false;
 
 // While paused the boundary holds until a key, and that key only resumes: it is not
 // read, and Ctrl+Break there ends nothing, so the program runs on.
@@ -117,20 +112,20 @@ TEST(RunControl, PauseHoldsTheBoundaryUntilAKeyThatOnlyResumes) {
     FakeHost fake;
     pressPause(fake, 100);
     c.press(fake, 5000);
-    gResumedAt = 0;
-    gReadAfterResume = "unset";
-    gRanOn = false;
-    runOnFakeHost(
-        fake, +[] {
-          waitForHost(kNoDeadline);
-          pollEvents();
-          gResumedAt = host().nowClocks();
-          gReadAfterResume = readKey();
-          gRanOn = !machine().keyboard.paused && !machine().run.ending;
-        });
-    EXPECT_EQ(gResumedAt, 5000u);
-    EXPECT_EQ(gReadAfterResume, "");
-    EXPECT_TRUE(gRanOn);
+    uint64_t resumedAt = 0;
+    std::string readAfterResume = "unset";
+    // An ending unwinds, so a run that gets as far as to look has run on.
+    bool ranOn = false;
+    runOnFakeHost(fake, [&] {
+      waitForHost(kNoDeadline);
+      pollEvents();
+      resumedAt = host().nowClocks();
+      readAfterResume = readKey();
+      ranOn = !machine().keyboard.paused;
+    });
+    EXPECT_EQ(resumedAt, 5000u);
+    EXPECT_EQ(readAfterResume, "");
+    EXPECT_TRUE(ranOn);
   }
 }
 
@@ -264,9 +259,10 @@ const EndCase kEndCases[] = {
 };
 
 // How each end ends the run, at the console and redirected: when, with which status and
-// reason, and what it said. At the console the break end and a run-time error wait half
-// a second, drop the keys pressed meanwhile and end on the first later press; none of
-// the ends reads a key, not even the one that answers a prompt.
+// reason, what it said, and that it silenced the speaker as it began. At the console the
+// break end and a run-time error wait half a second, drop the keys pressed meanwhile and
+// end on the first later press; none of the ends reads a key, not even the one that
+// answers a prompt.
 TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
   const std::pair<const char*, Console> consoles[] = {{"at the console", Console{true, true}},
                                                       {"input redirected", Console{false, true}},
@@ -284,6 +280,7 @@ TEST(RunControl, EveryEndHasItsTimeStatusReasonAndMessage) {
       EXPECT_EQ(fake.now, c.endsAt[i]);
       EXPECT_TRUE(fake.keysRead.empty());
       EXPECT_EQ(fake.messages, c.messages);
+      EXPECT_EQ(fake.silences, (std::vector<uint64_t>{c.endsAt[2]}));
     }
   }
 }

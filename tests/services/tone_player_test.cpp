@@ -14,21 +14,11 @@
 namespace keytoy {
 namespace {
 
-// Entry points cannot capture, so the case under test and what it observes live here.
-int gFrequency = 0;
-float gDurationTicks = 0;
-int gCount = 0;
-PlayMode gMode = PlayMode::Foreground;
-std::vector<uint64_t> gReturnClocks;
-
-void noteReturn() {
-  gReturnClocks.push_back(host().soundNowClocks());
-}
-
-RunResult run(FakeHost& fake, void (*entry)()) {
-  gReturnClocks.clear();
-  return runOnFakeHost(fake, entry);
-}
+// The sound timeline's now at each of the given moments of a run.
+struct ReturnTimes {
+  std::vector<uint64_t> clocks;
+  void note() { clocks.push_back(host().soundNowClocks()); }
+};
 
 constexpr uint64_t periods(uint64_t count) {
   return count * kPlayerPeriodClocks;
@@ -42,8 +32,7 @@ TEST(TonePlayer, DurationsBecomeWholePeriods) {
   for (Case c :
        {Case{0.1f, 3}, Case{0.5f, 16}, Case{1, 33}, Case{2, 66}, Case{4.5f, 148}, Case{6, 198}}) {
     FakeHost fake;
-    gDurationTicks = c.ticks;
-    ASSERT_EQ(run(fake, +[] { playTone(1000, gDurationTicks); }).status, 0);
+    ASSERT_EQ(runOnFakeHost(fake, [&] { playTone(1000, c.ticks); }).status, 0);
     ASSERT_EQ(fake.records.size(), 1u) << c.ticks;
     EXPECT_EQ(fake.records[0].lengthPeriods, c.periods) << c.ticks;
     EXPECT_EQ(fake.records[0].startPeriod, 1u) << "an idle player starts at the next boundary";
@@ -63,12 +52,11 @@ TEST(TonePlayer, Divisors) {
 
 TEST(TonePlayer, FrequencyZeroIsSilenceAndThirtySevenSounds) {
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
-                  playTone(0, 1);
-                  playTone(37, 1);
-                })
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            playTone(0, 1);
+                            playTone(37, 1);
+                          })
                 .status,
             0);
   ASSERT_EQ(fake.records.size(), 2u);
@@ -86,12 +74,7 @@ TEST(TonePlayer, RejectedArgumentsEndTheRunWithNothingQueued) {
   for (Case c : {Case{36, 1}, Case{1, 1}, Case{-1, 1}, Case{440, -1}, Case{440, 65535.5f},
                  Case{440, NAN}, Case{32768, 1}, Case{-32769, 1}}) {
     FakeHost fake;
-    gFrequency = c.frequency;
-    gDurationTicks = c.ticks;
-    EXPECT_EQ(run(
-                  fake, +[] { playTone(gFrequency, gDurationTicks); })
-                  .status,
-              1)
+    EXPECT_EQ(runOnFakeHost(fake, [&] { playTone(c.frequency, c.ticks); }).status, 1)
         << c.frequency << " Hz, " << c.ticks << " Ticks";
     EXPECT_TRUE(fake.records.empty());
   }
@@ -99,53 +82,53 @@ TEST(TonePlayer, RejectedArgumentsEndTheRunWithNothingQueued) {
 
 TEST(TonePlayer, ZeroDurationSilencesAtOnceWhateverTheFrequency) {
   FakeHost fake;
+  ReturnTimes returns;
   FakeRun kept(fake);
-  gReturnClocks.clear();
-  ASSERT_EQ(kept.run(+[] {
+  ASSERT_EQ(kept.run([&] {
                   for (int i = 0; i < 3; ++i) playTone(1000, 1);
                   playTone(5, 0);
-                  noteReturn();
+                  returns.note();
                 })
                 .status,
             0);
   // The third tone waited until the first entered its last period.
   EXPECT_EQ(fake.silences, std::vector<uint64_t>{periods(33)});
-  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(33)});
+  EXPECT_EQ(returns.clocks, std::vector<uint64_t>{periods(33)});
   EXPECT_EQ(machine().tonePlayer.count, 0);
   EXPECT_EQ(nextStartPeriod(periods(33)), 34u) << "the next tone starts on an idle player";
 }
 
 TEST(TonePlayer, TooShortToSoundReturnsAtOnce) {
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
-                  for (int i = 0; i < 3; ++i) playTone(1000, 1);
-                  playTone(440, 0.02f);
-                  noteReturn();
-                })
+  ReturnTimes returns;
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            for (int i = 0; i < 3; ++i) playTone(1000, 1);
+                            playTone(440, 0.02f);
+                            returns.note();
+                          })
                 .status,
             0);
   EXPECT_EQ(fake.records.size(), 3u);
   EXPECT_TRUE(fake.silences.empty());
-  EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(33)});
+  EXPECT_EQ(returns.clocks, std::vector<uint64_t>{periods(33)});
 }
 
 TEST(TonePlayer, ForegroundStaysTwoTonesAhead) {
   // Each wait sleeps straight to the boundary it needs, not a period at a time.
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
-                  for (int i = 0; i < 5; ++i) {
-                    playTone(1000, 1);
-                    noteReturn();
-                  }
-                })
+  ReturnTimes returns;
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            for (int i = 0; i < 5; ++i) {
+                              playTone(1000, 1);
+                              returns.note();
+                            }
+                          })
                 .status,
             0);
   // Tone k returns as tone k - 2 enters its last period; tone 1 sounds in periods 1..33.
-  EXPECT_EQ(gReturnClocks, (std::vector<uint64_t>{0, 0, periods(33), periods(66), periods(99)}));
+  EXPECT_EQ(returns.clocks, (std::vector<uint64_t>{0, 0, periods(33), periods(66), periods(99)}));
   ASSERT_EQ(fake.records.size(), 5u);
   for (size_t i = 0; i < fake.records.size(); ++i) {
     EXPECT_EQ(fake.records[i].startPeriod, 1 + 33 * i) << "records follow with no gap";
@@ -155,22 +138,22 @@ TEST(TonePlayer, ForegroundStaysTwoTonesAhead) {
 
 TEST(TonePlayer, BackgroundReturnsAtOnceUntilTheQueueIsFull) {
   FakeHost fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
-                  setPlayMode(PlayMode::Background);
-                  for (int i = 0; i < 40; ++i) {
-                    playTone(1000, 1);
-                    noteReturn();
-                  }
-                })
+  ReturnTimes returns;
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            setPlayMode(PlayMode::Background);
+                            for (int i = 0; i < 40; ++i) {
+                              playTone(1000, 1);
+                              returns.note();
+                            }
+                          })
                 .status,
             0);
   std::vector<uint64_t> expected(38, 0);
   // The 39th waits for the first to start sounding, the 40th for the second.
   expected.push_back(periods(1));
   expected.push_back(periods(34));
-  EXPECT_EQ(gReturnClocks, expected);
+  EXPECT_EQ(returns.clocks, expected);
   EXPECT_EQ(fake.records.back().startPeriod, 1u + 39 * 33);
 }
 
@@ -186,15 +169,13 @@ TEST(TonePlayer, BeepRunReturnTimes) {
   for (Case c : {Case{PlayMode::Foreground, 5, 24}, Case{PlayMode::Foreground, 20, 114},
                  Case{PlayMode::Background, 5, 0}, Case{PlayMode::Background, 20, 4}}) {
     FakeHost fake;
-    gMode = c.mode;
-    gCount = c.count;
-    ASSERT_EQ(run(
-                  fake,
-                  +[] {
-                    setPlayMode(gMode);
-                    beepRun(2160, gCount);
-                    noteReturn();
-                  })
+    ReturnTimes returns;
+    ASSERT_EQ(runOnFakeHost(fake,
+                            [&] {
+                              setPlayMode(c.mode);
+                              beepRun(2160, c.count);
+                              returns.note();
+                            })
                   .status,
               0);
     ASSERT_EQ(fake.records.size(), static_cast<size_t>(2 * c.count));
@@ -203,16 +184,67 @@ TEST(TonePlayer, BeepRunReturnTimes) {
       EXPECT_EQ(fake.records[i].lengthPeriods, 3);
       EXPECT_EQ(fake.records[i].divisor, i % 2 == 0 ? 552 : 37);
     }
-    EXPECT_EQ(gReturnClocks, std::vector<uint64_t>{periods(c.returnPeriod)})
+    EXPECT_EQ(returns.clocks, std::vector<uint64_t>{periods(c.returnPeriod)})
         << c.count << (c.mode == PlayMode::Foreground ? " foreground" : " background");
   }
 }
 
-TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
+// The foreground wait holds while two tones are pending or the sounding record, tone or
+// gap, has two periods left; pending gaps are no tones.
+TEST(TonePlayer, TheForegroundWaitCountsPendingTonesButNotGaps) {
+  struct Case {
+    const char* name;
+    std::vector<SoundKind> records;  // of 3 periods each, from period 1 on
+    uint64_t fromPeriod;
+    uint64_t returnPeriod;
+  };
+  const SoundKind tone = SoundKind::Tone, gap = SoundKind::Gap;
+  const Case cases[] = {
+      {"two tones pending, until the first is in its last period", {tone, gap, tone}, 0, 3},
+      {"three tones, until the second is in its last period", {tone, tone, tone}, 0, 6},
+      {"a gap with periods left keeps it waiting", {tone, gap, tone}, 4, 6},
+      {"one tone and two gaps pending, nothing sounding yet", {tone, gap, gap}, 0, 0},
+      {"the last record in its last period", {tone, gap, tone}, 9, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost fake;
+    uint64_t returnedAt = 0;
+    ASSERT_EQ(runOnFakeHost(fake,
+                            [&] {
+                              setPlayMode(PlayMode::Background);
+                              for (SoundKind kind : c.records) queueSound(kind, 2, 552);
+                              waitForHost(periods(c.fromPeriod));
+                              waitWhileBusy();
+                              returnedAt = host().soundNowClocks();
+                            })
+                  .status,
+              0);
+    EXPECT_EQ(returnedAt, periods(c.returnPeriod));
+  }
+}
+
+// Gaps take their places in the queue as tones do.
+TEST(TonePlayer, GapsFillTheQueueToo) {
+  FakeHost fake;
+  uint64_t returnedAt = kNoDeadline;
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            for (int i = 0; i < kSoundQueueRecords; ++i) {
+                              queueSound(i % 2 == 0 ? SoundKind::Tone : SoundKind::Gap, 2, 552);
+                            }
+                            queueSound(SoundKind::Gap, 2, kSilentDivisor);
+                            returnedAt = host().soundNowClocks();
+                          })
+                .status,
+            0);
+  EXPECT_EQ(returnedAt, periods(1)) << "the 39th waits for the first to start sounding";
+}
+
+TEST(TonePlayer, TheNextRecordFollowsTheLastOrStartsAfterNow) {
   FakeHost fake;
   FakeRun kept(fake);
-  gReturnClocks.clear();
-  ASSERT_EQ(kept.run(+[] {
+  ASSERT_EQ(kept.run([] {
                   setPlayMode(PlayMode::Background);
                   queueSound(SoundKind::Tone, 2, 552);            // periods 1..3
                   queueSound(SoundKind::Gap, 2, kSilentDivisor);  // periods 4..6
@@ -220,42 +252,39 @@ TEST(TonePlayer, ModelCountsPendingAndSoundingRecords) {
                 })
                 .status,
             0);
-  EXPECT_EQ(pendingRecords(periods(0)), 3);
-  EXPECT_EQ(pendingTones(periods(0)), 2);
-  EXPECT_TRUE(playerBusy(periods(0)));
-  EXPECT_TRUE(playerBusy(periods(2)));
-  EXPECT_FALSE(playerBusy(periods(3))) << "one tone pending, the first in its last period";
-  EXPECT_TRUE(playerBusy(periods(4))) << "a gap with periods left keeps the player busy";
-  EXPECT_EQ(pendingTones(periods(6)), 1);
-  EXPECT_FALSE(playerBusy(periods(9)));
   EXPECT_EQ(nextStartPeriod(periods(5) + 7), 10u);
   advancePlayer(periods(7));
   EXPECT_EQ(machine().tonePlayer.count, 1);
   EXPECT_EQ(nextStartPeriod(periods(12)), 13u);
 }
 
-// A host that has to start its sound device first can show the picture before it does.
-TEST(TonePlayer, WhatWasDrawnBeforeAToneReachesTheHostBeforeTheTone) {
+// What was drawn before a tone comes with it, in the colours it would be shown in, so
+// that a host that has to start its sound device first can show it before it does.
+TEST(TonePlayer, WhatWasDrawnBeforeAToneComesWithTheTone) {
   struct WatchingHost : FakeHost {
     std::vector<uint8_t> pixelAtEachTone;
-    void soundQueued(const TimedSoundRecord& record) override {
-      pixelAtEachTone.push_back(lastPicture.pixels[kScreenWidth * 100 + 160]);
-      FakeHost::soundQueued(record);
+    std::vector<uint8_t> backgroundAtEachTone;
+    void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
+      pixelAtEachTone.push_back(drawnBefore.pixels[kScreenWidth * 100 + 160]);
+      backgroundAtEachTone.push_back(drawnBefore.colors[0]);
+      FakeHost::soundQueued(record, drawnBefore);
     }
   } fake;
-  ASSERT_EQ(run(
-                fake,
-                +[] {
-                  setScreenMode();
-                  setPlayMode(PlayMode::Background);
-                  plotPoint(at(160, 100), 3);
-                  playTone(600, 2);
-                  plotPoint(at(160, 100), 2);
-                  playTone(400, 2);
-                })
+  ASSERT_EQ(runOnFakeHost(fake,
+                          [&] {
+                            setScreenMode();
+                            setPlayMode(PlayMode::Background);
+                            setColors(1, 0);
+                            plotPoint(at(160, 100), 3);
+                            playTone(600, 2);
+                            setColors(4, 0);
+                            plotPoint(at(160, 100), 2);
+                            playTone(400, 2);
+                          })
                 .status,
             0);
   EXPECT_EQ(fake.pixelAtEachTone, (std::vector<uint8_t>{3, 2}));
+  EXPECT_EQ(fake.backgroundAtEachTone, (std::vector<uint8_t>{1, 4}));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 namespace keytoy {
 
-void FakeHost::pressAt(uint64_t atClocks, uint8_t scanCode, bool extended) {
-  keyAt(atClocks, scanCode, true, extended);
-  keyAt(atClocks, scanCode, false, extended);
+void FakeHost::pressAt(uint64_t atClocks, uint8_t scanCode, KeyPrefix prefix) {
+  keyAt(atClocks, scanCode, KeyMotion::Down, prefix);
+  keyAt(atClocks, scanCode, KeyMotion::Up, prefix);
 }
 
-void FakeHost::keyAt(uint64_t atClocks, uint8_t scanCode, bool down, bool extended) {
-  keys.push_back({atClocks, KeyEvent{scanCode, extended, down}});
+void FakeHost::keyAt(uint64_t atClocks, uint8_t scanCode, KeyMotion motion, KeyPrefix prefix) {
+  keys.push_back({atClocks, KeyEvent{scanCode, motion, prefix}});
 }
 
 void FakeHost::showPicture(const Picture& picture) {
@@ -21,7 +21,7 @@ void FakeHost::showPicture(const Picture& picture) {
   ++picturesShown;
 }
 
-void FakeHost::soundQueued(const TimedSoundRecord& record) {
+void FakeHost::soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) {
   records.push_back(record);
 }
 

@@ -41,11 +41,12 @@ class FakeHost : public Host {
   std::vector<uint64_t> waitDeadlines;
 
   // A key down and up at the given clock.
-  void pressAt(uint64_t atClocks, uint8_t scanCode, bool extended = false);
-  void keyAt(uint64_t atClocks, uint8_t scanCode, bool down, bool extended = false);
+  void pressAt(uint64_t atClocks, uint8_t scanCode, KeyPrefix prefix = KeyPrefix::None);
+  void keyAt(uint64_t atClocks, uint8_t scanCode, KeyMotion motion,
+             KeyPrefix prefix = KeyPrefix::None);
 
   void showPicture(const Picture& picture) override;
-  void soundQueued(const TimedSoundRecord& record) override;
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override;
   void soundSilenced(uint64_t atClocks) override;
   bool nextInput(HostInput& input) override;
   uint8_t initialLockFlags() override { return lockFlags; }

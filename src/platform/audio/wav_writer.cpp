@@ -1,6 +1,5 @@
 #include "platform/audio/wav_writer.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,17 +139,6 @@ bool WavWriter::close() {
 void WavWriter::fail(int error) {
   if (!failed_) error_ = error;
   failed_ = true;
-}
-
-bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
-                    uint32_t sampleRateHz) {
-  if (samples.size() > kMaxWavSamples) return false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  WavWriter writer;
-  writer.open(fd, sampleRateHz);
-  writer.write(samples.data(), samples.size());
-  return writer.close();
 }
 
 }  // namespace keytoy

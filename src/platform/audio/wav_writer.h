@@ -1,9 +1,8 @@
-// Writes rendered speaker audio as a plain WAV file, for recordings of headless runs
-// and for listening to the renderer's output.
+// Writes rendered speaker audio as a plain WAV file, for recordings of headless runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace keytoy {
@@ -56,10 +55,5 @@ class WavWriter {
   bool consistent_ = false;
   int error_ = 0;
 };
-
-// Writes a whole 16-bit PCM mono WAV file. Returns false when the file cannot be
-// written in full (or the samples would not fit a WAV file's 32-bit sizes).
-bool writeWavMono16(const std::string& path, const std::vector<int16_t>& samples,
-                    uint32_t sampleRateHz);
 
 }  // namespace keytoy

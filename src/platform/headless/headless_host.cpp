@@ -33,16 +33,20 @@ constexpr int kQuietInputGraceMilliseconds = 1000;
 const char* const kTraceName = "trace.log";
 const char* const kSoundName = "sound.wav";
 
+// Without a key script, the keys come from standard input.
+enum class StandardInputUse : uint8_t { Ignore, ReadAsKeys };
+
 class VirtualTimeHost final : public HeadlessHost {
  public:
-  VirtualTimeHost(const HeadlessOptions& options, std::vector<ScriptEvent> script, bool useStdin)
+  VirtualTimeHost(const HeadlessOptions& options, std::vector<ScriptEvent> script,
+                  StandardInputUse standardInput)
       : script_(std::move(script)) {
     clockStartCentiseconds_ = options.clockCentiseconds.value_or(localTimeOfDayCentiseconds());
     volumePercent_ = options.volumePercent;
     uint64_t lastEvent = script_.empty() ? 0 : script_.back().atClocks;
     untilClocks_ = options.untilClocks.value_or(lastEvent + kDefaultRunOnClocks);
     if (options.outDir) outDir_ = *options.outDir;
-    if (useStdin) input_.emplace(STDIN_FILENO);
+    if (standardInput == StandardInputUse::ReadAsKeys) input_.emplace(STDIN_FILENO);
   }
 
   // Makes trace.log and sound.wav, so that a folder the run cannot write to stops it
@@ -73,8 +77,9 @@ class VirtualTimeHost final : public HeadlessHost {
   // the program's own, so it is kept by reference rather than copied at every change.
   void showPicture(const Picture& picture) override { picture_ = &picture; }
 
-  // Without --out nothing of the sound is kept: no output needs it.
-  void soundQueued(const TimedSoundRecord& record) override {
+  // Without --out nothing of the sound is kept: no output needs it. A snap shows the
+  // picture as the program waits, never as it stood at a tone.
+  void soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) override {
     if (!sound_) return;
     sound_->queued(record);
     recording_->queued(record);
@@ -284,7 +289,9 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, s
     if (!in) return cannotRead(errno != 0 ? errno : ENOENT);
     if (!parseKeyScript(in, *options.keysFile, script, error)) return nullptr;
   }
-  auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), !options.keysFile);
+  auto host = std::make_unique<VirtualTimeHost>(
+      options, std::move(script),
+      options.keysFile ? StandardInputUse::Ignore : StandardInputUse::ReadAsKeys);
   status = 1;
   if (!host->openOutput(error)) return nullptr;
   status = 0;
@@ -294,7 +301,8 @@ std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, s
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options,
                                                std::vector<ScriptEvent> script,
                                                std::string& error) {
-  auto host = std::make_unique<VirtualTimeHost>(options, std::move(script), false);
+  auto host =
+      std::make_unique<VirtualTimeHost>(options, std::move(script), StandardInputUse::Ignore);
   if (!host->openOutput(error)) return nullptr;
   return host;
 }

@@ -41,7 +41,8 @@ class HeadlessHost : public Host {
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options, std::string& error,
                                                int& status);
 
-// The same from an already parsed script, for tests; standard input is ignored.
+// The same from a script already parsed, or made up by the caller; standard input is
+// not read.
 std::unique_ptr<HeadlessHost> makeHeadlessHost(const HeadlessOptions& options,
                                                std::vector<ScriptEvent> script, std::string& error);
 

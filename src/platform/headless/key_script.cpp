@@ -212,7 +212,7 @@ void KeyScriptReader::keyDown(const std::string& name) {
     return;
   }
   const KeyName& k = keyNames().at(name);
-  push(KeyEvent{k.scanCode, k.extended, true});
+  push(KeyEvent{k.scanCode, KeyMotion::Down, prefixFor(k.extended)});
   if (isCtrl(name) || name == "lalt" || name == "ralt" || name == "lshift" || name == "rshift")
     held_.insert(name);
 }
@@ -220,7 +220,7 @@ void KeyScriptReader::keyDown(const std::string& name) {
 void KeyScriptReader::keyUp(const std::string& name) {
   if (name == "pause") return;
   const KeyName& k = keyNames().at(name);
-  push(KeyEvent{k.scanCode, k.extended, false});
+  push(KeyEvent{k.scanCode, KeyMotion::Up, prefixFor(k.extended)});
   held_.erase(name);
 }
 

@@ -30,8 +30,8 @@ struct ScriptEvent {
 
 // Turns script lines into events, one line at a time, keeping what a line leaves for the
 // next: the time reached and the keys held down, so that the Pause key knows whether
-// Ctrl is held. parseKeyScript reads and numbers the lines; the reader is open to the
-// tests too, which can hand it a line number that no test could read its way to.
+// Ctrl is held. parseKeyScript reads and numbers the lines; a caller with lines of its
+// own hands them over with their numbers.
 class KeyScriptReader {
  public:
   KeyScriptReader(std::string fileName, std::vector<ScriptEvent>& events);

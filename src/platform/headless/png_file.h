@@ -1,4 +1,4 @@
-// Reads and writes RGB PNG files, for snapshots, icons and the tests' golden pictures.
+// Reads and writes RGB PNG files: the snapshots of headless runs, and the icons.
 #pragma once
 
 #include <cstdint>

@@ -76,7 +76,11 @@ class DesktopHost final : public Host {
 
   void showPicture(const Picture& picture) override { video_.setPicture(picture); }
 
-  void soundQueued(const TimedSoundRecord& record) override { sound_.queued(record); }
+  // A sound device that opens for the record shows first what was drawn before it.
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override {
+    video_.setPicture(drawnBefore);
+    sound_.queued(record);
+  }
   void soundSilenced(uint64_t atClocks) override { sound_.silenced(atClocks); }
   uint64_t soundNowClocks() override { return sound_.now(); }
   void waitForSound(uint64_t deadlineSoundClocks) override { wait(deadlineSoundClocks); }

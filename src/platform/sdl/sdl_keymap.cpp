@@ -11,8 +11,4 @@ static_assert(SDL_SCANCODE_NONUSHASH == kUsageNonUsHash && SDL_SCANCODE_PAUSE ==
 static_assert(SDL_SCANCODE_KP_EQUALS == 0x67 && SDL_SCANCODE_INTERNATIONAL1 == 0x87);
 static_assert(SDL_SCANCODE_SYSREQ == kUsageSysReq && SDL_SCANCODE_RGUI == 0xE7);
 
-std::optional<Set1Key> set1KeyForSdlScancode(int sdlScancode) {
-  return set1KeyForUsage(sdlScancode);
-}
-
 }  // namespace keytoy

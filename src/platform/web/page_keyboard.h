@@ -1,6 +1,6 @@
 // The keyboard of the browser: its keydown and keyup events turned into the key events a
 // PC keyboard would have sent, with the lock states the browser tells. Plain C++, so
-// that the tests run it without a browser.
+// that it runs without a browser too.
 #pragma once
 
 #include <string_view>

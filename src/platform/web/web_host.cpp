@@ -122,7 +122,8 @@ void WebHost::showPicture(const Picture& picture) {
            kStandardColorsRgb[picture.colors[0] & 15]);
 }
 
-void WebHost::soundQueued(const TimedSoundRecord& record) {
+void WebHost::soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) {
+  // The page paints only while the program sleeps, by when it has the picture anyway.
   // The worklet takes its offset from the page's clock, which its sound follows.
   pageSound(static_cast<double>(record.startPeriod), record.kind == SoundKind::Tone ? 1 : 0,
             record.lengthPeriods, record.divisor, static_cast<double>(pageClocks()));

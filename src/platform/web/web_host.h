@@ -43,7 +43,7 @@ class WebHost final : public Host {
   void waitForStartAgain();
 
   void showPicture(const Picture& picture) override;
-  void soundQueued(const TimedSoundRecord& record) override;
+  void soundQueued(const TimedSoundRecord& record, const Picture& drawnBefore) override;
   void soundSilenced(uint64_t atClocks) override;
 
   bool nextInput(HostInput& input) override;

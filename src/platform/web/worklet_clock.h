@@ -9,7 +9,7 @@
 // that fell further behind (a timer far too late, a long drawing) is let on to a lead
 // behind the page's clock, where its next record starts late but whole.
 //
-// Plain C++, so that the tests run it natively.
+// Plain C++, with nothing of the browser in it, so that it builds and runs natively too.
 #pragma once
 
 #include <cstdint>

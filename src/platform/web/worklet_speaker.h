@@ -12,7 +12,7 @@
 // apart slowly, and a page can stall; the offset is taken again only while the speaker
 // is idle, where the step cannot be heard.
 //
-// Plain C++, so that the tests run it natively; speaker_module.cpp exports it to the
+// Plain C++, so that it runs natively too; speaker_module.cpp exports it to the
 // worklet.
 #pragma once
 
@@ -60,7 +60,8 @@ class WorkletSpeaker {
     float peak = 0.0f;  // the loudest sample rendered
   };
   const Report& report() const { return report_; }
-  // The worklet's timeline position of a program clock, for the tests.
+  // The worklet's timeline position of a program clock, as records and silences are
+  // placed on it.
   int64_t mappedClocks(uint64_t programClocks) const;
 
  private:

@@ -83,13 +83,13 @@ TEST(PageKeyboard, RepeatsAreFurtherDownsAndALostKeyboardReleasesWhatIsHeld) {
   keyboard.key(pageKey("KeyQ", true), events);
   keyboard.key(pageKey("KeyQ", false), events);
   keyboard.key(pageKey("AudioVolumeUp", true), events);  // no key of a PC keyboard
-  EXPECT_TRUE(sameKeys(events, {{kScanLeftShift, false, true},
-                                {kScanQ, false, true},
-                                {kScanQ, false, true},
-                                {kScanQ, false, false}}));
+  EXPECT_TRUE(sameKeys(events, {{kScanLeftShift, KeyMotion::Down},
+                                {kScanQ, KeyMotion::Down},
+                                {kScanQ, KeyMotion::Down},
+                                {kScanQ, KeyMotion::Up}}));
   events.clear();
   keyboard.keyboardLost(events);
-  EXPECT_TRUE(sameKeys(events, {{kScanLeftShift, false, false}}));
+  EXPECT_TRUE(sameKeys(events, {{kScanLeftShift, KeyMotion::Up}}));
   // The browser's own late release then finds nothing down.
   events.clear();
   keyboard.key(pageKey("ShiftLeft", false), events);

@@ -1,4 +1,4 @@
-#include "platform/audio/speaker_quality.h"
+#include "support/speaker_quality.h"
 
 #include <algorithm>
 #include <cmath>

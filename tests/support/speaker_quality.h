@@ -2,8 +2,7 @@
 // steady tone's aliases lie below its harmonics, how exactly the edges of records land,
 // and whether an ultrasonic record stays silent. The renderer's tests hold it to its
 // targets with these measures and its benchmark reports them, so both see the same
-// numbers. They live beside the renderer because the tests and the benchmark both link
-// the core library; the toy itself never calls them.
+// numbers; the toy itself never calls them.
 #pragma once
 
 #include <cstddef>
