@@ -3,6 +3,9 @@
 # another back end's header. The layers, top first:
 #   app -> loop -> scenes -> services -> platform seam (src/platform/*.h)
 #   back ends (platform/sdl, platform/headless, platform/web) -> platform/audio -> platform seam
+# The POSIX helpers (platform/posix: standard input and streams, file writes) sit on the
+# seam for the back ends that run on a POSIX system, the WAV writer and main; the page
+# has no descriptors, so neither its back end nor the core may include them.
 # The browser's entry point, app/web, sits in the app layer beside main.cpp: it alone
 # knows the program and the browser's back end, and it has a folder of its own because
 # only emscripten builds it. It knows no other back end.
@@ -13,15 +16,16 @@ cd "$(dirname "$0")/../src"
 # "seam" stands for the headers directly in platform/.
 allowed() {
   case "$1" in
-    app) echo "app loop scenes services seam platform/audio platform/headless platform/sdl" ;;
+    app) echo "app loop scenes services seam platform/posix platform/audio platform/headless platform/sdl" ;;
     app/web) echo "loop services seam platform/web" ;;
     loop) echo "loop scenes services seam" ;;
     scenes) echo "scenes services seam" ;;
     services) echo "services seam" ;;
     platform) echo "seam" ;;
-    platform/audio) echo "platform/audio seam" ;;
-    platform/headless) echo "platform/headless platform/audio seam" ;;
-    platform/sdl) echo "platform/sdl platform/audio seam" ;;
+    platform/posix) echo "platform/posix seam" ;;
+    platform/audio) echo "platform/audio platform/posix seam" ;;
+    platform/headless) echo "platform/headless platform/audio platform/posix seam" ;;
+    platform/sdl) echo "platform/sdl platform/audio platform/posix seam" ;;
     platform/web) echo "platform/web platform/audio seam" ;;
     *) return 1 ;;
   esac

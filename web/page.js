@@ -3,19 +3,12 @@
 // canvas, queues the keys for the program and wakes it from its waits, plays the sound
 // through an AudioWorklet, asks for full screen and the Keyboard Lock on the first key
 // or click, and shows the end screen. It is loaded before keytoy.js, which finds it as
-// Module.keytoyPage.
+// Module.keytoyPage. What the two must read alike, the page takes from the program
+// (src/platform/web/page_protocol.h): the numbers of its events and lock states, handed
+// over as the program starts, and the program's clock, which the page asks it for.
 'use strict';
 
 (function () {
-  const kWidth = 320;
-  const kHeight = 200;
-  const kTimerHz = 1193182;
-  const kPeriodClocks = 2048;
-  // The events the program takes, numbered as web_host.cpp numbers them.
-  const kKeyEvent = 1;
-  const kKeyboardLost = 2;
-  const kOutputSize = 3;
-  const kStartAgain = 4;
   const kStartHint = 'Press any key or click to play full screen. A grown-up ends the toy with Ctrl+Alt+Q.';
   const kAgainHint = 'Press a key to play full screen again. A grown-up ends the toy with Ctrl+Alt+Q.';
   // As the desktop says in one line that its sound device will not play.
@@ -27,9 +20,8 @@
   const parameters = new URLSearchParams(location.search);
   const canvas = document.getElementById('screen');
   const screenContext = canvas.getContext('2d', { alpha: false });
+  // The program's picture at its own size, which the canvas shows scaled.
   const picture = document.createElement('canvas');
-  picture.width = kWidth;
-  picture.height = kHeight;
   const pictureContext = picture.getContext('2d');
   const hint = document.getElementById('hint');
   const soundOff = document.getElementById('sound-off');
@@ -37,6 +29,8 @@
   const againButton = document.getElementById('again');
 
   let state = 'loading';  // then 'running', 'ended', or 'problem'
+  // The numbers of the program's events and lock states, once it has started.
+  let terms = null;
   const events = [];
   let wakeProgram = null;
   let sleepTimer = null;
@@ -57,8 +51,11 @@
     if (resume) resume();
   }
 
-  function queue(event) {
-    events.push(event);
+  // Queues the event of that name (a key of terms.events) for the program. Before the
+  // program has started there is none to take it.
+  function queue(name, fields, code) {
+    if (!terms) return;
+    events.push({ type: terms.events[name], fields: fields, code: code });
     wake();
   }
 
@@ -79,7 +76,7 @@
     pictureTopCss = soundOff.hidden ? 0 : soundOff.offsetHeight;
     const width = Math.round(document.documentElement.clientWidth * ratio);
     const height = Math.round((document.documentElement.clientHeight - pictureTopCss) * ratio);
-    queue({ type: kOutputSize, fields: [width, Math.max(height, 1)] });
+    queue('outputSize', [width, Math.max(height, 1)]);
   }
 
   function showSoundOff(text) {
@@ -102,7 +99,7 @@
   let resumesPending = 0;
 
   function programNowClocks() {
-    return Math.round((performance.now() - runStartMilliseconds) * kTimerHz / 1000);
+    return Module._keytoy_page_clocks(performance.now() - runStartMilliseconds);
   }
 
   function sendRecord(record, nowClocks) {
@@ -139,7 +136,7 @@
     soundStarted = true;
     resumeSound();
     const now = programNowClocks();
-    liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > now);
+    liveRecords = liveRecords.filter((r) => r.end > now);
     sound.node.port.postMessage({ type: 'anchor', now: now });
     for (const record of liveRecords) sendRecord(record, now);
   }
@@ -215,13 +212,9 @@
     event.preventDefault();
     const down = event.type === 'keydown';
     if (down) gesture();
-    const locks = (event.getModifierState('NumLock') ? 1 : 0) |
-                  (event.getModifierState('CapsLock') ? 2 : 0);
-    queue({
-      type: kKeyEvent,
-      fields: [down ? 1 : 0, event.ctrlKey ? 1 : 0, locks],
-      code: event.code,
-    });
+    const locks = (event.getModifierState('NumLock') ? terms.locks.numLock : 0) |
+                  (event.getModifierState('CapsLock') ? terms.locks.capsLock : 0);
+    queue('keyEvent', [down ? 1 : 0, event.ctrlKey ? 1 : 0, locks], event.code);
   }
 
   window.addEventListener('keydown', onKey, true);
@@ -231,7 +224,7 @@
   }, true);
   window.addEventListener('contextmenu', (event) => event.preventDefault());
   // Keys held when the page loses the keyboard will send no release.
-  window.addEventListener('blur', () => queue({ type: kKeyboardLost, fields: [] }));
+  window.addEventListener('blur', () => queue('keyboardLost', []));
   window.addEventListener('resize', reportSize);
   document.addEventListener('fullscreenchange', () => {
     if (state !== 'running') return;
@@ -240,12 +233,16 @@
   againButton.addEventListener('click', () => {
     if (state !== 'ended') return;
     gesture();
-    queue({ type: kStartAgain, fields: [] });
+    queue('startAgain', []);
   });
 
   // ---- What the program calls ---------------------------------------------------
 
   const page = {
+    agree(programTerms) {
+      terms = programTerms;
+    },
+
     now: () => performance.now(),
 
     sleep(milliseconds) {
@@ -258,9 +255,13 @@
 
     nextEvent: () => events.shift() || null,
 
-    show(rgba, backgroundRgb) {
+    show(rgba, width, height, backgroundRgb) {
+      if (picture.width !== width || picture.height !== height) {
+        picture.width = width;
+        picture.height = height;
+      }
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      pictureContext.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+      pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
       // The border shows the background colour, as the desktop's does.
       document.body.style.background = '#' + (0x1000000 + backgroundRgb).toString(16).slice(1);
       if (!shownOnce) keytoy.firstFrameMilliseconds = performance.now();
@@ -280,14 +281,14 @@
       draw();
     },
 
-    sound(start, tone, length, divisor, nowClocks) {
-      const record = { start: start, tone: tone, length: length, divisor: divisor };
+    sound(start, tone, length, divisor, endClocks, nowClocks) {
+      const record = { start: start, tone: tone, length: length, divisor: divisor, end: endClocks };
       // Once the sound has started the worklet has every record; until then they wait.
       if (soundStarted) {
         sendRecord(record, nowClocks);
         return;
       }
-      liveRecords = liveRecords.filter((r) => (r.start + r.length) * kPeriodClocks > nowClocks);
+      liveRecords = liveRecords.filter((r) => r.end > nowClocks);
       liveRecords.push(record);
     },
 

@@ -9,9 +9,9 @@
 #include "loop/scene_loop.h"
 #include "platform/headless/headless_host.h"
 #include "platform/host.h"
+#include "platform/posix/standard_streams.h"
 #include "platform/sdl/end_signals.h"
 #include "platform/sdl/sdl_host.h"
-#include "platform/standard_streams.h"
 #include "services/run_control.h"
 
 int main(int argc, char** argv) {

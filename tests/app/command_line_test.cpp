@@ -29,7 +29,10 @@ TEST(CommandLine, TakesValuesAfterTheOptionOrAfterAnEqualsSign) {
     EXPECT_EQ(line.headlessOptions.untilClocks, 3u * kTimerHz);
   }
   EXPECT_EQ(parsed({}).desktop.volumePercent, kFullVolumePercent);
+  // Both ends of the range are levels, for either back end.
   EXPECT_EQ(parsed({"--window", "--volume", "0"}).desktop.volumePercent, 0);
+  EXPECT_EQ(parsed({"--window", "--volume", "100"}).desktop.volumePercent, 100);
+  EXPECT_EQ(parsed({"--headless", "--volume=100"}).headlessOptions.volumePercent, 100);
   EXPECT_EQ(parsed({"-h"}).action, CommandLine::Action::Help);
   EXPECT_EQ(parsed({"--window", "--help", "--bogus"}).action, CommandLine::Action::Help);
   // Parsing again starts afresh: getopt's place in the words is set back.

@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 
+#include "services/pacing.h"
 #include "services/run_control.h"
+#include "services/screen.h"
 #include "services/tone_player.h"
+#include "support/png_reader.h"
 #include "support/process.h"
 
 namespace keytoy {
@@ -98,6 +102,42 @@ TEST(HeadlessHost, TheEndInstantIsPartOfTheRunForItsSnaps) {
     EXPECT_EQ(input.endReason, EndReason::Until);
     EXPECT_EQ(host->shutDown(0, EndReason::Until), 0);
     EXPECT_EQ(access(dir.file("out/shot.png").c_str(), F_OK) == 0, c.written);
+  }
+}
+
+TEST(HeadlessHost, EventsAtOneInstantComeInTheOrderWritten) {
+  // A snap written after a key at the key's instant shows the picture once the program
+  // has taken the key and waits again; one written before it, the picture the key came
+  // to. The program shows background colour 1, then one colour more for every key.
+  std::istringstream script("1 snap before\n1 press a\n1 snap between\n1 press b\n1 snap after\n");
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(parseKeyScript(script, "keys", events, error)) << error;
+  TempDir dir;
+  HeadlessOptions options;
+  options.clockCentiseconds = 0;
+  options.untilClocks = 2 * kTimerHz;
+  options.outDir = dir.file("out");
+  std::unique_ptr<HeadlessHost> host = makeHeadlessHost(options, std::move(events), error);
+  ASSERT_TRUE(host) << error;
+  RunResult result = runProgram(*host, [] {
+    setScreenMode();
+    for (int background = 1;; ++background) {
+      setColors(background, 0);
+      waitForKey();
+    }
+  });
+  ASSERT_EQ(result.reason, EndReason::Until);
+  ASSERT_EQ(result.status, 0);
+  struct Snap {
+    const char* name;
+    int background;
+  };
+  for (const Snap& snap : {Snap{"before", 1}, Snap{"between", 2}, Snap{"after", 3}}) {
+    RgbImage picture;
+    ASSERT_TRUE(readPng(dir.file("out/") + snap.name + ".png", picture)) << snap.name;
+    EXPECT_EQ(picture.at(0, 0), kStandardColorsRgb[static_cast<size_t>(snap.background)])
+        << snap.name;
   }
 }
 

@@ -62,7 +62,9 @@ Box boundsOf(const Screen& s, ColorIndex c) {
   return b;
 }
 
+// Pixels off the screen are left out, so that an outline may have a side beyond an edge.
 void setRaw(int x, int y, ColorIndex c) {
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
   machine().screen.pixels[y * kScreenWidth + x] = c;
 }
 
@@ -322,6 +324,37 @@ TEST(CircleFill, PaintUnlikeBorderStopsAtARunAlreadyInThePaint) {
     paintArea(60, 100, 2, 1);
   }));
   EXPECT_EQ(countColor(gAfter, 2), 19 * 99);
+}
+
+// The screen's edges bound a fill as a border does, and a fill reaches each of them: a
+// box whose open side lies beyond an edge (two at a corner, all four for the whole
+// screen), seeded away from that edge so that the fill must spread to it.
+TEST(CircleFill, FillReachesEveryEdgeOfTheScreen) {
+  struct Case {
+    const char* what;
+    int left, top, right, bottom;  // the outline, in border colour 1
+    int16_t seedX, seedY;
+    Box painted;
+  };
+  const Case cases[] = {
+      {"left edge", -1, 50, 20, 150, 15, 100, {0, 51, 19, 149}},
+      {"right edge", 299, 50, 320, 150, 305, 100, {300, 51, 319, 149}},
+      {"top edge", 50, -1, 150, 20, 100, 15, {51, 0, 149, 19}},
+      {"bottom edge", 50, 179, 150, 200, 100, 185, {51, 180, 149, 199}},
+      {"top left corner", -1, -1, 20, 20, 15, 15, {0, 0, 19, 19}},
+      {"bottom right corner", 299, 179, 320, 200, 305, 185, {300, 180, 319, 199}},
+      {"whole screen", -1, -1, 320, 200, 160, 100, {0, 0, 319, 199}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(runs([&c] {
+      setScreenMode();
+      rawBoxOutline(c.left, c.top, c.right, c.bottom, 1);
+      paintArea(c.seedX, c.seedY, 2, 1);
+    }));
+    const Box& p = c.painted;
+    EXPECT_EQ(boundsOf(gAfter, 2), p) << c.what;
+    EXPECT_EQ(countColor(gAfter, 2), (p.right - p.left + 1) * (p.bottom - p.top + 1)) << c.what;
+  }
 }
 
 TEST(CircleFill, SeedOnTheBorderOrOffScreenChangesNothing) {

@@ -122,6 +122,8 @@ TEST(Music, StringsMakeRecords) {
       {"C8;", {tone(130, kC4), gap(18)}},
       {"C0", {tone(262, kC4), gap(37)}},
       {"C 1 6", {tone(64, kC4), gap(9)}},
+      {"C64", {tone(15, kC4), gap(1)}},  // the shortest length, after a note
+      {"C1", {tone(1050, kC4), gap(150)}},
       {"L16 C", {tone(64, kC4), gap(9)}},
       {"C4.", {tone(393, kC4), gap(55)}},
       {"C . .", {tone(459, kC4), gap(64)}},
@@ -130,6 +132,7 @@ TEST(Music, StringsMakeRecords) {
       {"T32 L1 ML C", {tone(4500, kC4)}},
       {"P4", {rest(300)}},
       {"P4.", {rest(450)}},
+      {"P64", {rest(18)}},
       {"P0", {}},
       {"P0..", {}},
       {"N0", {rest(300)}},

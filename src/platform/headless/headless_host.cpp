@@ -12,9 +12,9 @@
 #include "platform/headless/output_files.h"
 #include "platform/headless/png_writer.h"
 #include "platform/headless/sound_recording.h"
+#include "platform/posix/standard_input.h"
 #include "platform/quoted_text.h"
 #include "platform/sound_trace.h"
-#include "platform/standard_input.h"
 #include "platform/time_of_day.h"
 #include "platform/trace_lines.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_writes.h"
+#include "platform/posix/file_writes.h"
 #include "platform/quoted_text.h"
 
 namespace keytoy {

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/file_writes.h"
+#include "platform/posix/file_writes.h"
 
 namespace keytoy {
 

@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "platform/device_sound.h"
-#include "platform/file_writes.h"
+#include "platform/posix/file_writes.h"
+#include "platform/posix/standard_input.h"
 #include "platform/quoted_text.h"
 #include "platform/sdl/desktop_clock.h"
 #include "platform/sdl/desktop_name.h"
@@ -32,7 +33,6 @@
 #include "platform/sdl/wayland_probe.h"
 #include "platform/sdl/x_faults.h"
 #include "platform/sdl/x_refusal.h"
-#include "platform/standard_input.h"
 
 namespace keytoy {
 

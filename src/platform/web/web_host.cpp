@@ -1,5 +1,6 @@
 // The browser Host. Every call into the page goes through one small function below, each
-// a line of JavaScript handing over to web/page.js, which keeps the page's state.
+// a line of JavaScript handing over to web/page.js, which keeps the page's state; the
+// page's one call into the program, keytoy_page_clocks, reads the program's clock.
 #include "platform/web/web_host.h"
 
 #include <emscripten.h>
@@ -10,29 +11,30 @@
 #include "platform/time_of_day.h"
 #include "platform/trace_lines.h"
 #include "platform/web/page_keyboard.h"
+#include "platform/web/page_protocol.h"
 #include "platform/web/worklet_clock.h"
 
 namespace keytoy {
 
 namespace {
 
-// The events the page queues for the program, as page.js numbers them.
-enum PageEvent : int {
-  kNoEvent = 0,
-  kKeyEvent = 1,      // fields: down, Ctrl held, lock states; and the code
-  kKeyboardLost = 2,  // the page lost the keyboard: held keys will send no release
-  kOutputSize = 3,    // fields: the page's size in device pixels
-  kStartAgain = 4,    // the end screen's button
-};
-// The lock states as page.js packs them from getModifierState().
-constexpr int kPageNumLock = 1;
-constexpr int kPageCapsLock = 2;
 constexpr int kCodeBytes = 32;
 
 // clang-format off
+// The numbers page.js queues its events and packs the lock states with (page_protocol.h).
+EM_JS(void, pageAgree, (int keyEvent, int keyboardLost, int outputSize, int startAgain,
+                        int numLock, int capsLock), {
+  Module.keytoyPage.agree({
+    events: { keyEvent: keyEvent, keyboardLost: keyboardLost, outputSize: outputSize,
+              startAgain: startAgain },
+    locks: { numLock: numLock, capsLock: capsLock },
+  });
+});
 EM_JS(double, pageNow, (), { return Module.keytoyPage.now(); });
-EM_JS(void, pageShow, (const uint8_t* rgba, int bytes, uint32_t backgroundRgb),
-      { Module.keytoyPage.show(HEAPU8.subarray(rgba, rgba + bytes), backgroundRgb); });
+EM_JS(void, pageShow, (const uint8_t* rgba, int width, int height, uint32_t backgroundRgb), {
+  Module.keytoyPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                         backgroundRgb);
+});
 EM_JS(void, pageLayout, (int x, int y, int width, int height),
       { Module.keytoyPage.layout(x, y, width, height); });
 EM_JS(int, pageNextEvent, (int32_t* fields, char* code, int codeBytes), {
@@ -45,8 +47,9 @@ EM_JS(int, pageNextEvent, (int32_t* fields, char* code, int codeBytes), {
 EM_ASYNC_JS(void, pageSleep, (double milliseconds),
             { await Module.keytoyPage.sleep(milliseconds); });
 EM_JS(void, pageSound, (double startPeriod, int tone, int lengthPeriods, int divisor,
-                        double nowClocks),
-      { Module.keytoyPage.sound(startPeriod, tone, lengthPeriods, divisor, nowClocks); });
+                        double endClocks, double nowClocks), {
+  Module.keytoyPage.sound(startPeriod, tone, lengthPeriods, divisor, endClocks, nowClocks);
+});
 EM_JS(void, pageSilence, (double atClocks), { Module.keytoyPage.silence(atClocks); });
 EM_JS(void, pageTrace, (const char* line), { Module.keytoyPage.trace(UTF8ToString(line)); });
 EM_JS(void, pageMessage, (const char* text), { Module.keytoyPage.message(UTF8ToString(text)); });
@@ -71,6 +74,12 @@ EM_JS(void, pageProblem, (const char* text), { Module.keytoyPage.problem(UTF8ToS
 
 }  // namespace
 
+// The program's clock for the page, which reads it between the program's waits to start
+// the sound where the program is.
+extern "C" EMSCRIPTEN_KEEPALIVE double keytoy_page_clocks(double elapsedMilliseconds) {
+  return static_cast<double>(pageClocksAfter(elapsedMilliseconds));
+}
+
 std::optional<std::string> pageAddressParameter(const std::string& name) {
   std::string value(64, '\0');
   int length = pageParameter(name.c_str(), value.data(), static_cast<int>(value.size()));
@@ -88,7 +97,9 @@ void showPageProblem(const std::string& text) {
 }
 
 WebHost::WebHost(const WebOptions& options)
-    : options_(options), rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight) * 4) {}
+    : options_(options), rgba_(static_cast<size_t>(kScreenWidth * kScreenHeight) * 4) {
+  pageAgree(kKeyEvent, kKeyboardLost, kOutputSize, kStartAgain, kPageNumLock, kPageCapsLock);
+}
 
 void WebHost::beginRun() {
   keyboard_.reset();
@@ -118,15 +129,17 @@ void WebHost::showPicture(const Picture& picture) {
     *out++ = static_cast<uint8_t>(rgb);
     *out++ = 255;
   }
-  pageShow(rgba_.data(), static_cast<int>(rgba_.size()),
-           kStandardColorsRgb[picture.colors[0] & 15]);
+  pageShow(rgba_.data(), kScreenWidth, kScreenHeight, kStandardColorsRgb[picture.colors[0] & 15]);
 }
 
 void WebHost::soundQueued(const TimedSoundRecord& record, const Picture& /*drawnBefore*/) {
   // The page paints only while the program sleeps, by when it has the picture anyway.
   // The worklet takes its offset from the page's clock, which its sound follows.
+  // The page keeps a record until its end, for a sound that starts later.
+  const uint64_t endClocks = (record.startPeriod + record.lengthPeriods) * kPlayerPeriodClocks;
   pageSound(static_cast<double>(record.startPeriod), record.kind == SoundKind::Tone ? 1 : 0,
-            record.lengthPeriods, record.divisor, static_cast<double>(pageClocks()));
+            record.lengthPeriods, record.divisor, static_cast<double>(endClocks),
+            static_cast<double>(pageClocks()));
   if (!options_.trace) return;
   soundTrace_.queued(record);
   writeSoundTrace();
@@ -188,10 +201,7 @@ bool WebHost::takePageEvents() {
 }
 
 uint64_t WebHost::pageClocks() {
-  // To the nearest clock, as the headless back end reads a script's times, so that a
-  // key the page gets at a given millisecond falls on the same clock there.
-  double elapsed = std::max(0.0, pageNow() - startMilliseconds_);
-  return static_cast<uint64_t>(std::llround(elapsed * static_cast<double>(kTimerHz) / 1000.0));
+  return pageClocksAfter(pageNow() - startMilliseconds_);
 }
 
 uint64_t WebHost::nowClocks() {

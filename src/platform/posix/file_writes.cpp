@@ -1,4 +1,4 @@
-#include "platform/file_writes.h"
+#include "platform/posix/file_writes.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/standard_input.h"
+#include "platform/posix/standard_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
