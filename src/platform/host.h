@@ -1,6 +1,6 @@
 // The seam between the toy and the machine it runs on. The loop, the services and the
 // scenes reach the outside world only through this interface; the desktop back end
-// (SDL2) and the headless back end (virtual time) implement it.
+// (SDL2), the headless back end (virtual time) and the browser's back end implement it.
 #pragma once
 
 #include <array>
