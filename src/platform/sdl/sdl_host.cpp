@@ -241,7 +241,8 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
         }
         break;
       case SDL_KEYDOWN:
-        keys_.keyDown(event.key.keysym.scancode, (event.key.keysym.mod & KMOD_CTRL) != 0,
+        keys_.keyDown(event.key.keysym.scancode,
+                      (event.key.keysym.mod & KMOD_CTRL) != 0 ? CtrlKey::Held : CtrlKey::Up,
                       translated_);
         stampLocks(event.key);
         break;
