@@ -12,9 +12,9 @@
 namespace keytoy {
 
 // Starts SDL's video on a display someone can see, or on one that draws off screen
-// where SDL_VIDEODRIVER names it (the tests do); beforeInit runs just before SDL takes
-// the display. False with the line in error; SDL's video may be up even then, and is
-// ended as it always is.
+// where SDL_VIDEODRIVER names it; beforeInit runs just before SDL takes the display.
+// False with the line in error; SDL's video may be up even then, and is ended as it
+// always is.
 bool startDisplay(WindowMode mode, const std::function<void()>& beforeInit, DisplaySystem& system,
                   std::string& error);
 
