@@ -32,7 +32,7 @@ TEST(GrabSchedule, HoldsOnlyWithBothGrabsAndTriesAgainSoonOnlyUntilThen) {
     GrabSchedule schedule;
     ASSERT_TRUE(schedule.due(kStartClocks));
     ASSERT_EQ(schedule.focusAt(kStartClocks), GrabSchedule::Focus::Keep);
-    schedule.grabsFound(kStartClocks, c.keyboard, c.pointer);
+    schedule.grabsFound(kStartClocks, Grabs{.keyboard = c.keyboard, .pointer = c.pointer});
     EXPECT_EQ(schedule.held(), c.held);
     const uint64_t waitClocks = schedule.nextCheckClocks() - kStartClocks;
     if (c.held) {
@@ -51,13 +51,13 @@ TEST(GrabSchedule, HoldsOnlyWithBothGrabsAndTriesAgainSoonOnlyUntilThen) {
 // but not again and again as fast as another program takes it away.
 TEST(GrabSchedule, TakesTheFocusBackAtOnceButNotOverAndOver) {
   GrabSchedule schedule;
-  schedule.grabsFound(kStartClocks, true, true);
+  schedule.grabsFound(kStartClocks, Grabs{.keyboard = true, .pointer = true});
   const uint64_t lostClocks = kStartClocks + kTimerHz / 100;
   ASSERT_FALSE(schedule.due(lostClocks));
   schedule.focusLost();
   ASSERT_TRUE(schedule.due(lostClocks));
   EXPECT_EQ(schedule.focusAt(lostClocks), GrabSchedule::Focus::TakeNow);
-  schedule.grabsFound(lostClocks, true, true);
+  schedule.grabsFound(lostClocks, Grabs{.keyboard = true, .pointer = true});
 
   // Taken away again a moment later: the look comes at once, the take a little later.
   const uint64_t againClocks = lostClocks + kTimerHz / 1000;
@@ -69,7 +69,7 @@ TEST(GrabSchedule, TakesTheFocusBackAtOnceButNotOverAndOver) {
   EXPECT_LE(takeClocks, lostClocks + kTimerHz / 4);
   EXPECT_EQ(schedule.focusAt(takeClocks), GrabSchedule::Focus::TakeNow);
   // Taken back, nothing more is to be taken.
-  schedule.grabsFound(takeClocks, true, true);
+  schedule.grabsFound(takeClocks, Grabs{.keyboard = true, .pointer = true});
   schedule.checkSoon();
   EXPECT_EQ(schedule.focusAt(takeClocks + kTimerHz), GrabSchedule::Focus::Keep);
 }

@@ -32,8 +32,8 @@ GrabSchedule::Focus GrabSchedule::focusAt(uint64_t nowClocks) {
   return Focus::TakeNow;
 }
 
-void GrabSchedule::grabsFound(uint64_t nowClocks, bool keyboardHeld, bool pointerHeld) {
-  held_ = keyboardHeld && pointerHeld;
+void GrabSchedule::grabsFound(uint64_t nowClocks, Grabs grabs) {
+  held_ = grabs.keyboard && grabs.pointer;
   nextCheckClocks_ = nowClocks + (held_ ? kRecheckClocks : kRetryClocks);
 }
 

@@ -9,9 +9,16 @@
 
 namespace keytoy {
 
+// Whether each grab holds, as a look found it.
+struct Grabs {
+  bool keyboard = false;
+  bool pointer = false;
+};
+
 class GrabSchedule {
  public:
-  // A look at the next check; what happened to the window is looked at at once.
+  // Something happened to the window (it was shown, hidden, focused): the next look is
+  // due at once.
   void checkSoon() { nextCheckClocks_ = 0; }
   // The window lost the focus, or is not shown: the next look takes it back.
   void takeFocus() { takeFocus_ = true; }
@@ -28,9 +35,8 @@ class GrabSchedule {
   enum class Focus : uint8_t { Keep, TakeNow, PutOff };
   Focus focusAt(uint64_t nowClocks);
 
-  // What the look found of the keyboard's and the pointer's grab; the lock holds only
-  // with both.
-  void grabsFound(uint64_t nowClocks, bool keyboardHeld, bool pointerHeld);
+  // What the look found of the grabs; the lock holds only with both.
+  void grabsFound(uint64_t nowClocks, Grabs grabs);
   bool held() const { return held_; }
   // Released: nothing holds.
   void letGo() { held_ = false; }

@@ -62,17 +62,17 @@ void InputLock::checkIfDue(uint64_t nowClocks) {
   } else {
     grabs = grabThroughSdl();
   }
-  schedule_.grabsFound(nowClocks, grabs.keyboard, grabs.pointer);
+  schedule_.grabsFound(nowClocks, grabs);
 }
 
-InputLock::Grabs InputLock::grabThroughSdl() {
+Grabs InputLock::grabThroughSdl() {
   if (!SDL_GetWindowKeyboardGrab(window_)) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
   if (!SDL_GetWindowMouseGrab(window_)) SDL_SetWindowMouseGrab(window_, SDL_TRUE);
   return Grabs{SDL_GetWindowKeyboardGrab(window_) == SDL_TRUE,
                SDL_GetWindowMouseGrab(window_) == SDL_TRUE};
 }
 
-InputLock::Grabs InputLock::grabOnServer() {
+Grabs InputLock::grabOnServer() {
   // A grab the toy already holds is taken again without a change of focus, so asking
   // is also how to learn whether it holds. The pointer is confined to the window, on
   // whichever monitor it is, and keeps the window's (hidden) cursor.

@@ -43,10 +43,6 @@ class InputLock {
   bool held() const { return schedule_.held(); }
 
  private:
-  struct Grabs {
-    bool keyboard = false;
-    bool pointer = false;
-  };
   Grabs grabOnServer();
   // Elsewhere (Wayland) SDL's word is all there is; asking again costs nothing.
   Grabs grabThroughSdl();
