@@ -223,7 +223,7 @@ bool DesktopHost::handleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
         // With quit-on-close off and no signal handlers of SDL's own, this is the end
-        // of the desktop session.
+        // of the desktop session, which ends the toy as an end signal does.
         requestEnd(EndReason::Signal);
         ends = true;
         break;
