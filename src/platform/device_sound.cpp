@@ -160,7 +160,7 @@ void DeviceSound::open() {
   }
   state_ = State::Playing;
   openedAtClocks_ = monotonicClocks_();
-  sound_ = SoundClock(true, device_->bufferClocks(), fromClocks, openedAtClocks_);
+  sound_ = SoundClock(SoundFollows::Device, device_->bufferClocks(), fromClocks, openedAtClocks_);
   openedRenderedClocks_ = device_->progress().renderedClocks;
   movedSinceOpen_ = false;
   for (const TimedSoundRecord& record : unfinished_)
@@ -191,7 +191,7 @@ void DeviceSound::resume() {
   const uint64_t atClocks = sound_.reachableNow(DeviceProgress{}, monotonicNow);
   const uint64_t bufferClocks = device_->bufferClocks();
   device_->restartAt(atClocks);
-  sound_ = SoundClock(true, bufferClocks, atClocks, monotonicNow);
+  sound_ = SoundClock(SoundFollows::Device, bufferClocks, atClocks, monotonicNow);
   state_ = State::Playing;
   slowToStart_ |= !movedSinceOpen_;
   movedSinceOpen_ = true;

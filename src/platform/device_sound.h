@@ -89,7 +89,7 @@ class DeviceSound {
 
   State state_ = State::Closed;
   std::unique_ptr<AudioDevice> device_;
-  SoundClock sound_{false, 0};
+  SoundClock sound_{SoundFollows::MonotonicClock, 0};
   // The records that have not ended, in the order queued: a device that opens or moves
   // again part way into a tune takes the rest of it.
   std::deque<TimedSoundRecord> unfinished_;

@@ -4,8 +4,8 @@
 
 namespace keytoy {
 
-void appendPauseKeyEvents(bool ctrlHeld, std::vector<KeyEvent>& events) {
-  if (ctrlHeld) {
+void appendPauseKeyEvents(CtrlKey ctrl, std::vector<KeyEvent>& events) {
+  if (ctrl == CtrlKey::Held) {
     events.push_back({kScanScrollLock, KeyMotion::Down, KeyPrefix::Extended});
     events.push_back({kScanScrollLock, KeyMotion::Up, KeyPrefix::Extended});
     return;

@@ -149,11 +149,11 @@ std::vector<int> usagesWithSet1Keys() {
   return usages;
 }
 
-void KeyPositionTranslator::keyDown(int usage, bool ctrlHeld, std::vector<KeyEvent>& out) {
+void KeyPositionTranslator::keyDown(int usage, CtrlKey ctrl, std::vector<KeyEvent>& out) {
   // Window systems report Pause as a down only on some machines, and the PC keyboard
   // sends its release at once anyway, so the whole sequence goes out on the down.
   if (usage == kUsagePause) {
-    appendPauseKeyEvents(ctrlHeld, out);
+    appendPauseKeyEvents(ctrl, out);
     return;
   }
   std::optional<Set1Key> key = set1KeyForUsage(usage);

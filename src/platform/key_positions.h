@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/key_events.h"
 
 namespace keytoy {
 
@@ -40,8 +41,8 @@ std::vector<int> usagesWithSet1Keys();
 class KeyPositionTranslator {
  public:
   // A key went down; the window system's repeats of a held key are further downs, as
-  // the PC's typematic repeat sends them. ctrlHeld matters only for Pause.
-  void keyDown(int usage, bool ctrlHeld, std::vector<KeyEvent>& out);
+  // the PC's typematic repeat sends them. Ctrl matters only for Pause.
+  void keyDown(int usage, CtrlKey ctrl, std::vector<KeyEvent>& out);
   void keyUp(int usage, std::vector<KeyEvent>& out);
   // Releases every key still down, oldest code first: the toy lost the keyboard, and
   // the releases will never come.

@@ -27,12 +27,12 @@ uint64_t saturatingSum(uint64_t a, uint64_t b) {
 
 }  // namespace
 
-SoundClock::SoundClock(bool withDevice, uint64_t bufferClocks, uint64_t startClocks,
+SoundClock::SoundClock(SoundFollows follows, uint64_t bufferClocks, uint64_t startClocks,
                        uint64_t startMonotonicClocks)
     : bufferClocks_(bufferClocks),
       leadClocks_(leadFor(bufferClocks)),
       stallLimitClocks_(stallLimitFor(bufferClocks)),
-      onDevice_(withDevice),
+      onDevice_(follows == SoundFollows::Device),
       programClocks_(startClocks),
       reachableClocks_(startClocks),
       baseClocks_(startClocks),

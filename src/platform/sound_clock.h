@@ -35,12 +35,15 @@ struct DeviceProgress {
   uint64_t atMonotonicClocks = 0;  // the monotonic clock when the callback rendered it
 };
 
+// What a sound timeline follows: a device that plays, or, without one, the monotonic
+// clock.
+enum class SoundFollows : uint8_t { Device, MonotonicClock };
+
 class SoundClock {
  public:
-  // With a device the timeline follows it; without one it is the monotonic clock. The
-  // device renders in buffers of the given length and starts at the given clock of the
-  // timeline; a clock without a device runs on from there.
-  SoundClock(bool withDevice, uint64_t bufferClocks, uint64_t startClocks = 0,
+  // The device renders in buffers of the given length and starts at the given clock of
+  // the timeline; a clock without a device runs on from there.
+  SoundClock(SoundFollows follows, uint64_t bufferClocks, uint64_t startClocks = 0,
              uint64_t startMonotonicClocks = 0);
 
   // The limit for a device that moves in buffers of the given length: a few buffers,

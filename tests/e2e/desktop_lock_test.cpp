@@ -197,17 +197,27 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
   for (const char* action : {"windowminimize", "windowunmap", "windowclose"}) {
     SCOPED_TRACE(action);
     std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
-    unsigned long window = session_->toyWindow();
-    ASSERT_NE(window, 0u) << toyStderr();
-    ASSERT_TRUE(eventually([&] { return holdsTheScreen(*session_, window); }, 5000));
+    unsigned long window = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+          window = session_->toyWindow();
+          return window != 0 && holdsTheScreen(*session_, window);
+        },
+        10000))
+        << toyStderr();
+    session_->watchWindow(window);
     shell("DISPLAY=" + session_->display() + " xdotool " + action + " " + std::to_string(window));
+    // The window manager minimises the window in its own time, and the toy may show it
+    // again at once: the toy holding the screen counts only once the window was gone.
+    // The limits only keep a broken toy from hanging the test.
+    ASSERT_TRUE(session_->waitForUnmapped(window, 10000)) << "the window was never taken away";
     EXPECT_TRUE(eventually(
         [&] {
           unsigned long shown = session_->toyWindow();
           if (shown != 0) window = shown;
           return holdsTheScreen(*session_, window);
         },
-        3000))
+        10000))
         << describe(*session_, window) << "; " << toyStderr();
     ASSERT_TRUE(toy->running()) << toyStderr();
     // The releases of the last row's quit key came after its toy had gone.
@@ -216,7 +226,7 @@ TEST_F(DesktopLock, TakesItsPlaceBackWhenMinimisedOrUnmappedFromOutside) {
     EXPECT_EQ(session_->keysCaught(), caughtBefore);
     session_->keys("ctrl+alt+q");
     int status = -1;
-    ASSERT_TRUE(toy->waitForExit(3000, status)) << "Ctrl+Alt+Q did not end the toy";
+    ASSERT_TRUE(toy->waitForExit(10000, status)) << "Ctrl+Alt+Q did not end the toy";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(toyStderr(), "");
   }
@@ -391,19 +401,23 @@ TEST_F(DesktopLock, TheSoundDeviceRestsInSilenceAndWakesForTheNextTone) {
     closedir(tasks);
     return count;
   };
-  // The red face is over within a second; then the toy waits for a key.
+  // The red face is over within a second; then the toy waits for a key. Each state
+  // looked for lasts for seconds once it comes (a device rests only after three quiet
+  // ones), so a look every few tens of milliseconds cannot miss it however late it
+  // comes; the limits only keep a broken toy from hanging the test.
+  constexpr int kStateLimitMs = 20000;
   std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
-  ASSERT_NE(session_->toyWindow(), 0u) << toyStderr();
-  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, 2000))
+  ASSERT_TRUE(eventually([&] { return session_->toyWindow() != 0; }, kStateLimitMs)) << toyStderr();
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, kStateLimitMs))
       << "the device plays at first";
-  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 0; }, 8000))
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 0; }, kStateLimitMs))
       << "the device rests in a quiet key wait";
   session_->keys("space");
-  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, 2000))
+  EXPECT_TRUE(eventually([&] { return audioThreads(toy->pid()) == 1; }, kStateLimitMs))
       << "the next scene's tones wake it";
   session_->keys("ctrl+alt+q");
   int status = -1;
-  ASSERT_TRUE(toy->waitForExit(3000, status));
+  ASSERT_TRUE(toy->waitForExit(10000, status));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(toyStderr(), "");
 }

@@ -20,7 +20,7 @@ DeviceProgress deviceAt(uint64_t monotonic, uint64_t freezeAt = kNoDeadline,
 }
 
 TEST(SoundClock, AWaitEndsWithTheProgramAtItsDeadlineHoweverFarTheDeviceHasGone) {
-  SoundClock clock(true, kBuffer);
+  SoundClock clock(SoundFollows::Device, kBuffer);
   // The callback at 0 rendered the first buffer: the program may run a lead ahead of
   // that, and on with the monotonic clock for up to one more buffer.
   const DeviceProgress first{kBuffer, 0};
@@ -31,7 +31,7 @@ TEST(SoundClock, AWaitEndsWithTheProgramAtItsDeadlineHoweverFarTheDeviceHasGone)
   EXPECT_EQ(clock.now(first, kBuffer / 2), deadline);
   // A callback may take the device well past the deadline, yet a wait that ends there
   // leaves the program at it: what it decides there, it decides as on virtual time.
-  SoundClock ahead(true, kBuffer);
+  SoundClock ahead(SoundFollows::Device, kBuffer);
   EXPECT_TRUE(ahead.reach(deadline, DeviceProgress{3 * kBuffer, 2 * kBuffer}, 2 * kBuffer));
   EXPECT_EQ(ahead.now(DeviceProgress{3 * kBuffer, 2 * kBuffer}, 2 * kBuffer), deadline);
   // Between waits the program's now stands still, as virtual time does.
@@ -46,13 +46,13 @@ TEST(SoundClock, AWaitEndsWithTheProgramAtItsDeadlineHoweverFarTheDeviceHasGone)
 }
 
 TEST(SoundClock, AProgramThatRanLongWithoutWaitingIsNeverBehindTheDevice) {
-  SoundClock clock(true, kBuffer);
+  SoundClock clock(SoundFollows::Device, kBuffer);
   const uint64_t t = 50 * kBuffer;
   EXPECT_EQ(clock.now(deviceAt(t), t), deviceAt(t).renderedClocks);
 }
 
 TEST(SoundClock, ADeviceThatStandsStillForTheLimitIsLeftForTheMonotonicClock) {
-  SoundClock clock(true, kBuffer);
+  SoundClock clock(SoundFollows::Device, kBuffer);
   const uint64_t freeze = kTimerHz;
   uint64_t t = 0;
   for (; t < freeze + kLimit; t += kBuffer) {
@@ -77,7 +77,7 @@ TEST(SoundClock, ADeviceThatStandsStillForTheLimitIsLeftForTheMonotonicClock) {
 TEST(SoundClock, AStillDeviceThatNobodyWatchedGetsAFreshLimit) {
   // The program waited on the monotonic clock, or the whole process was stopped, while
   // the device rendered nothing new: it has not been seen to stall.
-  SoundClock clock(true, kBuffer);
+  SoundClock clock(SoundFollows::Device, kBuffer);
   const DeviceProgress still{1000, 0};
   clock.catchUp(still, 0);
   clock.catchUp(still, 3 * kLimit);
@@ -89,7 +89,7 @@ TEST(SoundClock, AStillDeviceThatNobodyWatchedGetsAFreshLimit) {
 }
 
 TEST(SoundClock, AGoneDeviceOrNoneRunsOnTheMonotonicClockSilently) {
-  SoundClock gone(true, kBuffer);
+  SoundClock gone(SoundFollows::Device, kBuffer);
   const DeviceProgress last{5000, 4000};
   gone.catchUp(last, 4000);
   EXPECT_EQ(gone.now(last, 4000), 5000 + kLead);
@@ -99,7 +99,7 @@ TEST(SoundClock, AGoneDeviceOrNoneRunsOnTheMonotonicClockSilently) {
   EXPECT_EQ(gone.now(DeviceProgress{}, 10500), 5000 + kLead + 6500);
   EXPECT_FALSE(gone.takeStall());
 
-  SoundClock none(false, 0);
+  SoundClock none(SoundFollows::MonotonicClock, 0);
   EXPECT_FALSE(none.reach(7 * kTimerHz, DeviceProgress{}, 7 * kTimerHz - 1));
   EXPECT_TRUE(none.reach(7 * kTimerHz, DeviceProgress{}, 7 * kTimerHz));
   EXPECT_EQ(none.now(DeviceProgress{}, 8 * kTimerHz), 7 * kTimerHz);
@@ -107,7 +107,7 @@ TEST(SoundClock, AGoneDeviceOrNoneRunsOnTheMonotonicClockSilently) {
 }
 
 TEST(SoundClock, AWaitLooksAgainAtTheDeadlineOrWhenAStillDeviceWouldStall) {
-  SoundClock clock(true, kBuffer);
+  SoundClock clock(SoundFollows::Device, kBuffer);
   const DeviceProgress device{10000, 2000};
   clock.catchUp(device, 2000);
   const uint64_t reachable = 10000 + kLead;
@@ -126,7 +126,7 @@ TEST(SoundClock, AWaitLooksAgainAtTheDeadlineOrWhenAStillDeviceWouldStall) {
   for (const Case& c : onDevice)
     EXPECT_EQ(clock.nextLookClocks(c.deadline, c.monotonic), c.look) << c.deadline;
 
-  SoundClock silent(false, 0);
+  SoundClock silent(SoundFollows::MonotonicClock, 0);
   silent.catchUp(DeviceProgress{}, 2000);
   EXPECT_EQ(silent.nextLookClocks(2000 + 10 * kLimit, 2000), 2000 + 10 * kLimit);
 }

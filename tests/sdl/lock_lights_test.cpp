@@ -84,7 +84,7 @@ TEST(LockLights, SdlsWakeUpMessagesNeverReachTheQueue) {
   SDL_Window* window = SDL_CreateWindow("keytoy", 0, 0, 64, 48, SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
   LockLights lights;
-  lights.attach(window);
+  lights.attach(window, DisplaySystem::X11);
   Display* display = XOpenDisplay(server.display().c_str());
   ASSERT_NE(display, nullptr);
   const Atom wakeUp = XInternAtom(display, "_SDL_WAKEUP", False);

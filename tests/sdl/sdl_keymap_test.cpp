@@ -190,8 +190,8 @@ TEST(SdlKeymap, LeavesOutKeysAPcKeyboardLacksAndPause) {
 TEST(SdlKeyPositions, RepeatsAreFurtherPressesAndOneReleaseEndsThem) {
   KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
-  keys.keyDown(kUsageQ, false, events);
-  keys.keyDown(kUsageQ, false, events);
+  keys.keyDown(kUsageQ, CtrlKey::Up, events);
+  keys.keyDown(kUsageQ, CtrlKey::Up, events);
   keys.keyUp(kUsageQ, events);
   keys.keyUp(kUsageQ, events);  // a second release of a key already up is dropped
   EXPECT_EQ(describe(events), "down 10, down 10, up 10");
@@ -202,12 +202,12 @@ TEST(SdlKeyPositions, PauseSendsItsWholeSequenceOnTheDown) {
   // SDL's own release of Pause adds nothing.
   KeyPositionTranslator keys;
   std::vector<KeyEvent> alone;
-  keys.keyDown(kUsagePause, false, alone);
+  keys.keyDown(kUsagePause, CtrlKey::Up, alone);
   keys.keyUp(kUsagePause, alone);
   EXPECT_EQ(describe(alone), "down 1D extended, down 45, up 1D extended, up 45");
   // With Ctrl held it is Break: ScrollLock's code behind the prefix, down and up.
   std::vector<KeyEvent> withCtrl;
-  keys.keyDown(kUsagePause, true, withCtrl);
+  keys.keyDown(kUsagePause, CtrlKey::Held, withCtrl);
   keys.keyUp(kUsagePause, withCtrl);
   EXPECT_EQ(describe(withCtrl), "down 46 extended, up 46 extended");
 }
@@ -215,9 +215,9 @@ TEST(SdlKeyPositions, PauseSendsItsWholeSequenceOnTheDown) {
 TEST(SdlKeyPositions, ReleasesHeldKeysWhenTheKeyboardIsLost) {
   KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
-  keys.keyDown(kUsageRightCtrl, false, events);
-  keys.keyDown(kUsageLeftCtrl, false, events);
-  keys.keyDown(kUsageA, true, events);
+  keys.keyDown(kUsageRightCtrl, CtrlKey::Up, events);
+  keys.keyDown(kUsageLeftCtrl, CtrlKey::Up, events);
+  keys.keyDown(kUsageA, CtrlKey::Held, events);
   keys.keyUp(kUsageA, events);
   events.clear();
   keys.releaseAll(events);
@@ -232,7 +232,7 @@ TEST(SdlKeyPositions, ReleasesHeldKeysWhenTheKeyboardIsLost) {
 TEST(SdlKeyPositions, IgnoresKeysWithoutASet1Code) {
   KeyPositionTranslator keys;
   std::vector<KeyEvent> events;
-  keys.keyDown(kUsageVolumeDown, false, events);
+  keys.keyDown(kUsageVolumeDown, CtrlKey::Up, events);
   keys.keyUp(kUsageVolumeDown, events);
   EXPECT_EQ(describe(events), "");
 }

@@ -205,9 +205,9 @@ void KeyScriptReader::push(KeyEvent key) {
 void KeyScriptReader::keyDown(const std::string& name) {
   if (name == "pause") {
     // The Pause key sends its whole sequence, release included, when it goes down.
-    bool ctrlHeld = held_.count("lctrl") > 0 || held_.count("rctrl") > 0;
+    const bool ctrlHeld = held_.count("lctrl") > 0 || held_.count("rctrl") > 0;
     std::vector<KeyEvent> sequence;
-    appendPauseKeyEvents(ctrlHeld, sequence);
+    appendPauseKeyEvents(ctrlHeld ? CtrlKey::Held : CtrlKey::Up, sequence);
     for (const KeyEvent& k : sequence) push(k);
     return;
   }

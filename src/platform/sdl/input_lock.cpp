@@ -7,37 +7,23 @@ namespace keytoy {
 
 namespace {
 
-// Until the grabs hold they are tried this often: a launcher or a menu that started the
-// toy may hold the keyboard for a moment after it went.
-constexpr uint64_t kRetryClocks = kTimerHz / 10;
-// Once they hold, a look this often finds a loss no event told of: a loss that events
-// tell of (focus, mapping) is looked at at once, so this only has to catch the rare
-// silent one, and every look wakes the toy in its key waits.
-constexpr uint64_t kRecheckClocks = 2 * kTimerHz;
-
-// A loss of focus is answered at once, but the focus is taken back no more often than
-// this: where another program takes it as often as the toy takes it back (a full-screen
-// program of its own, or a second copy of the toy that the one-copy rule missed), the
-// two would otherwise trade it as fast as the server carries their requests, and keep a
-// processor busy doing so.
-constexpr uint64_t kFocusTakeIntervalClocks = kTimerHz / 10;
-
 constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
 
-void InputLock::engage(SDL_Window* window, uint64_t nowClocks) {
+void InputLock::engage(SDL_Window* window, DisplaySystem system, uint64_t nowClocks) {
   release();
   window_ = window;
   SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
   SDL_SetWindowMouseGrab(window, SDL_TRUE);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+  if (system == DisplaySystem::X11 && SDL_GetWindowWMInfo(window, &info) &&
+      info.subsystem == SDL_SYSWM_X11) {
     x11Display_ = info.info.x11.display;
     x11Window_ = info.info.x11.window;
   }
-  nextCheckClocks_ = 0;
+  schedule_.checkSoon();
   checkIfDue(nowClocks);
 }
 
@@ -54,40 +40,39 @@ void InputLock::release() {
   window_ = nullptr;
   x11Display_ = nullptr;
   x11Window_ = 0;
-  held_ = false;
-}
-
-void InputLock::focusLost() {
-  takeFocus_ = true;
-  nextCheckClocks_ = 0;
+  schedule_.letGo();
 }
 
 void InputLock::checkIfDue(uint64_t nowClocks) {
-  if (!window_ || nowClocks < nextCheckClocks_) return;
-  if (takeFocus_) {
-    if (tookFocus_ && nowClocks < tookFocusClocks_ + kFocusTakeIntervalClocks) {
-      nextCheckClocks_ = tookFocusClocks_ + kFocusTakeIntervalClocks;
+  if (!window_ || !schedule_.due(nowClocks)) return;
+  switch (schedule_.focusAt(nowClocks)) {
+    case GrabSchedule::Focus::PutOff:
       return;
-    }
-    SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);
-    takeFocus_ = false;
-    tookFocus_ = true;
-    tookFocusClocks_ = nowClocks;
+    case GrabSchedule::Focus::TakeNow:
+      SDL_RaiseWindow(window_);
+      SDL_SetWindowInputFocus(window_);
+      break;
+    case GrabSchedule::Focus::Keep:
+      break;
   }
+  Grabs grabs;
   if (x11Display_) {
     keepOnScreen();
-    held_ = grabOnServer();
+    grabs = grabOnServer();
   } else {
-    // Elsewhere (Wayland) SDL's word is all there is; asking again costs nothing.
-    if (!SDL_GetWindowKeyboardGrab(window_)) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
-    if (!SDL_GetWindowMouseGrab(window_)) SDL_SetWindowMouseGrab(window_, SDL_TRUE);
-    held_ = SDL_GetWindowKeyboardGrab(window_) && SDL_GetWindowMouseGrab(window_);
+    grabs = grabThroughSdl();
   }
-  nextCheckClocks_ = nowClocks + (held_ ? kRecheckClocks : kRetryClocks);
+  schedule_.grabsFound(nowClocks, grabs);
 }
 
-bool InputLock::grabOnServer() {
+Grabs InputLock::grabThroughSdl() {
+  if (!SDL_GetWindowKeyboardGrab(window_)) SDL_SetWindowKeyboardGrab(window_, SDL_TRUE);
+  if (!SDL_GetWindowMouseGrab(window_)) SDL_SetWindowMouseGrab(window_, SDL_TRUE);
+  return Grabs{SDL_GetWindowKeyboardGrab(window_) == SDL_TRUE,
+               SDL_GetWindowMouseGrab(window_) == SDL_TRUE};
+}
+
+Grabs InputLock::grabOnServer() {
   // A grab the toy already holds is taken again without a change of focus, so asking
   // is also how to learn whether it holds. The pointer is confined to the window, on
   // whichever monitor it is, and keeps the window's (hidden) cursor.
@@ -96,7 +81,7 @@ bool InputLock::grabOnServer() {
   int keyboard = XGrabKeyboard(display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
   int pointer = XGrabPointer(display, window, True, kPointerEvents, GrabModeAsync, GrabModeAsync,
                              window, None, CurrentTime);
-  return keyboard == GrabSuccess && pointer == GrabSuccess;
+  return Grabs{keyboard == GrabSuccess, pointer == GrabSuccess};
 }
 
 void InputLock::keepOnScreen() {
@@ -110,7 +95,7 @@ void InputLock::keepOnScreen() {
     // again, and the focus is taken back once it shows. Until then the grabs fail.
     XMapRaised(display, window);
     XFlush(display);
-    takeFocus_ = true;
+    schedule_.takeFocus();
     return;
   }
   SDL_Rect bounds{};

@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "platform/host.h"
+#include "platform/sdl/display_system.h"
+#include "platform/sdl/grab_schedule.h"
 
 struct SDL_Window;
 
@@ -24,24 +26,26 @@ class InputLock {
   ~InputLock() { release(); }
 
   // Takes the keyboard and the pointer for the window and keeps them until release().
-  void engage(SDL_Window* window, uint64_t nowClocks);
+  void engage(SDL_Window* window, DisplaySystem system, uint64_t nowClocks);
   void release();
   bool engaged() const { return window_ != nullptr; }
 
   // The window lost the focus: take it back, and the grabs with it, at the next check.
-  void focusLost();
+  void focusLost() { schedule_.focusLost(); }
   // The window was shown, hidden or got the focus: look at it at the next check.
-  void checkSoon() { nextCheckClocks_ = 0; }
+  void checkSoon() { schedule_.checkSoon(); }
 
   // The monotonic clock of the next check; kNoDeadline when not engaged.
-  uint64_t nextCheckClocks() const { return engaged() ? nextCheckClocks_ : kNoDeadline; }
+  uint64_t nextCheckClocks() const { return engaged() ? schedule_.nextCheckClocks() : kNoDeadline; }
   // Checks the grabs if a check is due, and takes them again where they do not hold.
   void checkIfDue(uint64_t nowClocks);
   // Whether both grabs held at the last check.
-  bool held() const { return held_; }
+  bool held() const { return schedule_.held(); }
 
  private:
-  bool grabOnServer();
+  Grabs grabOnServer();
+  // Elsewhere (Wayland) SDL's word is all there is; asking again costs nothing.
+  Grabs grabThroughSdl();
   // Shows the window again where it is not shown, and covers its screen with it where
   // the window manager does not.
   void keepOnScreen();
@@ -52,12 +56,7 @@ class InputLock {
   SDL_Window* window_ = nullptr;
   void* x11Display_ = nullptr;  // the X connection SDL drew the window on; null elsewhere
   unsigned long x11Window_ = 0;
-  uint64_t nextCheckClocks_ = 0;
-  bool held_ = false;
-  bool takeFocus_ = false;
-  // When the toy last took the focus back, if it did.
-  bool tookFocus_ = false;
-  uint64_t tookFocusClocks_ = 0;
+  GrabSchedule schedule_;
 };
 
 }  // namespace keytoy

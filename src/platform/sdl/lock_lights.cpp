@@ -28,8 +28,9 @@ int dropWakeUpMessages(void* wakeUpAtom, SDL_Event* event) {
 
 }  // namespace
 
-void LockLights::attach(SDL_Window* window) {
+void LockLights::attach(SDL_Window* window, DisplaySystem system) {
   detach();
+  if (system != DisplaySystem::X11) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;

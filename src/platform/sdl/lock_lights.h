@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/sdl/display_system.h"
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -21,7 +23,7 @@ class LockLights {
  public:
   // Watches the X connection the window is on; elsewhere (Wayland) it stays detached,
   // and SDL's lock states are all there is.
-  void attach(SDL_Window* window);
+  void attach(SDL_Window* window, DisplaySystem system);
   void detach();
 
   // Every event SDL delivers passes through here before it is handled: the X server's

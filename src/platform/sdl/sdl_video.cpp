@@ -19,16 +19,15 @@ constexpr int kFallbackRefreshHz = 60;
 
 }  // namespace
 
-bool SdlVideo::open(bool window, std::string& error) {
+bool SdlVideo::open(WindowMode mode, DisplaySystem system, std::string& error) {
   // Where the window system can take a picture straight from memory (X11's shared
   // images), the window's surface must not be a texture of a GPU renderer, which SDL
   // would otherwise prefer. Elsewhere (Wayland) SDL has no other way to show it.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0)
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (system == DisplaySystem::X11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const bool window = mode == WindowMode::Window;
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= window ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
-  WindowStart start = windowStart(!window, kWindowWidthPixels, kWindowHeightPixels);
+  WindowStart start = windowStart(mode, system, kWindowWidthPixels, kWindowHeightPixels);
   // Full screen, the window has no place of its own: SDL over SDL3 then leaves the output
   // to a Wayland compositor, which picks the one the user is on, where a centred window
   // would be sent to SDL's first display whichever it is.
@@ -45,11 +44,12 @@ bool SdlVideo::open(bool window, std::string& error) {
     close();
     return false;
   }
-  SDL_DisplayMode mode{};
+  SDL_DisplayMode displayMode{};
   int display = SDL_GetWindowDisplayIndex(window_);
   int refreshHz = kFallbackRefreshHz;
-  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
-    refreshHz = mode.refresh_rate;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &displayMode) == 0 &&
+      displayMode.refresh_rate > 0)
+    refreshHz = displayMode.refresh_rate;
   refreshClocks_ = kTimerHz / static_cast<uint64_t>(refreshHz);
   SDL_ShowCursor(SDL_DISABLE);
   cursorHidden_ = true;

@@ -12,6 +12,8 @@
 
 #include "platform/host.h"
 #include "platform/picture_fit.h"
+#include "platform/sdl/display_system.h"
+#include "platform/sdl/window_mode.h"
 
 struct SDL_Window;
 
@@ -25,7 +27,7 @@ class SdlVideo {
   ~SdlVideo() { close(); }
 
   // Opens the window on SDL's already initialised video. False with SDL's reason.
-  bool open(bool window, std::string& error);
+  bool open(WindowMode mode, DisplaySystem system, std::string& error);
   void close();
   SDL_Window* window() const { return window_; }
 

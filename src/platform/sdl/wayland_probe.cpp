@@ -46,7 +46,7 @@ WaylandSeat probeWaylandSeat() {
   return seat ? WaylandSeat::Seat : WaylandSeat::NoSeat;
 }
 
-bool chooseVideoDriver(bool fullScreen, std::string& error) {
+bool chooseVideoDriver(WindowMode mode, std::string& error) {
   // A compositor that started the toy on a socket of its own passes it once; looking at
   // it here would take it from SDL.
   if (isSet("WAYLAND_SOCKET")) return true;
@@ -77,7 +77,7 @@ bool chooseVideoDriver(bool fullScreen, std::string& error) {
   // An SDL_VIDEODRIVER of the user's own outranks this hint. A window stays on X11 where
   // there is one: SDL 2.26 never shows a window on Wayland whose compositor answers its
   // request for decorations with "draw them yourself" (cage does).
-  if (fullScreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
+  if (mode == WindowMode::FullScreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   return true;
 }
 

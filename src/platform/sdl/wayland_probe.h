@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/sdl/window_mode.h"
+
 namespace keytoy {
 
 // What the Wayland display that WAYLAND_DISPLAY names (wayland-0 when unset) offers.
@@ -22,6 +24,6 @@ WaylandSeat probeWaylandSeat();
 // a window locks nothing and keeps SDL's own order. What SDL_VIDEODRIVER names, where it
 // is set, goes first. False, with the reason in one line, when the only display there is
 // has no seat.
-bool chooseVideoDriver(bool fullScreen, std::string& error);
+bool chooseVideoDriver(WindowMode mode, std::string& error);
 
 }  // namespace keytoy

@@ -2,13 +2,12 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 namespace keytoy {
 
-WindowStart windowStart(bool fullScreen, int windowWidthPixels, int windowHeightPixels) {
+WindowStart windowStart(WindowMode mode, DisplaySystem system, int windowWidthPixels,
+                        int windowHeightPixels) {
   WindowStart start{windowWidthPixels, windowHeightPixels, 0};
-  if (!fullScreen) return start;
+  if (mode == WindowMode::Window) return start;
   // A compositor may leave a full-screen window's size to the program (cage answers the
   // request with 0x0, "pick your own"), and SDL 2.26 then keeps the size the window was
   // made with; so it is made as large as the display it fills.
@@ -21,8 +20,7 @@ WindowStart windowStart(bool fullScreen, int windowWidthPixels, int windowHeight
   // answers "draw them yourself" (cage does) makes it hide the window to start again
   // with libdecor, and it never shows it again. A full-screen window has none to ask
   // for.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "wayland") == 0) start.extraFlags |= SDL_WINDOW_BORDERLESS;
+  if (system == DisplaySystem::Wayland) start.extraFlags |= SDL_WINDOW_BORDERLESS;
   return start;
 }
 

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "platform/sdl/display_system.h"
+#include "platform/sdl/window_mode.h"
+
 namespace keytoy {
 
 struct WindowStart {
@@ -14,6 +17,7 @@ struct WindowStart {
 
 // The size and flags to make the window with, on SDL's already initialised video: a
 // window of the given size, or full screen one of the size of the display it fills.
-WindowStart windowStart(bool fullScreen, int windowWidthPixels, int windowHeightPixels);
+WindowStart windowStart(WindowMode mode, DisplaySystem system, int windowWidthPixels,
+                        int windowHeightPixels);
 
 }  // namespace keytoy

@@ -9,7 +9,7 @@ void PageKeyboard::key(const PageKey& key, std::vector<KeyEvent>& out) {
   size_t first = out.size();
   int usage = usageForDomCode(key.code);
   if (key.down) {
-    keys_.keyDown(usage, key.ctrlHeld, out);
+    keys_.keyDown(usage, key.ctrlHeld ? CtrlKey::Held : CtrlKey::Up, out);
   } else {
     keys_.keyUp(usage, out);
   }

@@ -15,7 +15,7 @@ DeviceProgress workletProgress(uint64_t pageClocks) {
 }
 
 SoundClock workletSoundClock() {
-  return SoundClock(true, kWorkletBufferClocks);
+  return SoundClock(SoundFollows::Device, kWorkletBufferClocks);
 }
 
 }  // namespace keytoy

@@ -355,6 +355,26 @@ XSession::Placement XSession::placement(unsigned long window) {
   return where;
 }
 
+void XSession::watchWindow(unsigned long window) {
+  Display* display = asDisplay(connection_);
+  XSelectInput(display, window, StructureNotifyMask);
+  XSync(display, False);
+}
+
+bool XSession::waitForUnmapped(unsigned long window, int timeLimitMs) {
+  Display* display = asDisplay(connection_);
+  return eventually(
+      [&] {
+        XSync(display, False);
+        XEvent event;
+        while (XCheckWindowEvent(display, window, StructureNotifyMask, &event)) {
+          if (event.type == UnmapNotify || event.type == DestroyNotify) return true;
+        }
+        return false;
+      },
+      timeLimitMs);
+}
+
 void XSession::showKeyCatcher() {
   Display* display = asDisplay(connection_);
   keyCatcher_ =

@@ -103,6 +103,13 @@ class XSession {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Placement placement(unsigned long window);
+  // From now on the session keeps what becomes of the window, however briefly it lasts:
+  // a toy that shows its window again a moment after it was hidden leaves no state
+  // behind to be seen.
+  void watchWindow(unsigned long window);
+  // Waits until the watched window has been unmapped or destroyed since watchWindow();
+  // false when that did not happen within the time limit.
+  bool waitForUnmapped(unsigned long window, int timeLimitMs);
 
   // A window of the test's own that counts the keys that reach it; it is shown where
   // the window manager puts it and would get the focus from a toy that let it go.

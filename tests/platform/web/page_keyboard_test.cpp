@@ -68,8 +68,8 @@ TEST(PageKeyboard, PauseSendsItsSequenceAndCtrlMakesItBreak) {
   keyboard.key(pageKey("Pause", false), alone);  // its release went out with the down
   pause.ctrlHeld = true;
   keyboard.key(pause, withCtrl);
-  appendPauseKeyEvents(false, expectedAlone);
-  appendPauseKeyEvents(true, expectedWithCtrl);
+  appendPauseKeyEvents(CtrlKey::Up, expectedAlone);
+  appendPauseKeyEvents(CtrlKey::Held, expectedWithCtrl);
   EXPECT_TRUE(sameKeys(alone, expectedAlone));
   EXPECT_TRUE(sameKeys(withCtrl, expectedWithCtrl));
   for (const KeyEvent& event : alone) EXPECT_EQ(event.lockFlags, kFlagNumLock);
