@@ -11,7 +11,8 @@
 # same packages, two builds of one commit give the same bytes: every file is dated at
 # the last commit (or SOURCE_DATE_EPOCH), and every file system and partition has a
 # fixed id. KEYTOY_IMAGE_BUILD_DIR and KEYTOY_IMAGE_DIST_DIR name other folders than
-# build-image/ and dist/; KEYTOY_IMAGE_PACKAGE_DIR another for the kept packages.
+# build-image/ and dist/; KEYTOY_IMAGE_PACKAGE_DIR another for the kept packages, and
+# KEYTOY_PACKAGE_BUILD_DIR another for the package's build (build-image/package/).
 # Needs root, or user namespaces for mmdebstrap's unshare mode. Mounts nothing and uses
 # no loop device.
 set -euo pipefail
@@ -42,8 +43,8 @@ fi
 export SOURCE_DATE_EPOCH
 
 # The toy's package of this commit, dated as the image is.
-KEYTOY_PACKAGE_DIST_DIR=$build_dir/deb KEYTOY_PACKAGE_BUILD_DIR=$build_dir/package \
-  ./package.sh >/dev/null
+KEYTOY_PACKAGE_DIST_DIR=$build_dir/deb \
+  KEYTOY_PACKAGE_BUILD_DIR=${KEYTOY_PACKAGE_BUILD_DIR:-$build_dir/package} ./package.sh >/dev/null
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)}
 deb=$(ls "$build_dir"/deb/keytoy_*.deb)
 
