@@ -39,7 +39,8 @@ fi
 if [ "$build_dir" = build ] && ! ensure_packages "${KEYTOY_WEB_TEST_PACKAGES[@]}"; then
   echo "keytoy: emscripten or chromium cannot be installed: the browser tests will be skipped" >&2
 fi
-if [ "$build_dir" = build ] &&
+# KEYTOY_KIOSK_IMAGE_TEST=0 leaves the kiosk image's test out, and what it needs.
+if [ "$build_dir" = build ] && [ "${KEYTOY_KIOSK_IMAGE_TEST:-1}" != 0 ] &&
   ! ensure_packages "${KEYTOY_IMAGE_PACKAGES[@]}" "${KEYTOY_IMAGE_TEST_PACKAGES[@]}"; then
   echo "keytoy: mmdebstrap or qemu cannot be installed: the kiosk image test will be skipped" >&2
 fi

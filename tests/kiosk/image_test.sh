@@ -25,6 +25,9 @@ fail() {
   echo "kiosk_image_test: $*" >&2
   exit 1
 }
+if [ "${KEYTOY_KIOSK_IMAGE_TEST:-1}" = 0 ]; then
+  skip "KEYTOY_KIOSK_IMAGE_TEST=0 leaves it out (CI runs it on the host, not in the fresh roots)"
+fi
 for command in mmdebstrap tar2sqfs mkfs.vfat mcopy syslinux sfdisk zstd qemu-system-x86_64 \
   python3; do
   command -v "$command" >/dev/null || skip "$command cannot be installed here"
@@ -46,6 +49,12 @@ printf '2 snap start\n4 press ctrl+alt+q\n' >"$work/keys"
 "$keytoy" --headless --clock 12:00:00.00 --keys "$work/keys" --out "$work/headless" >/dev/null ||
   fail "the headless run failed"
 
+# Both builds are of one commit, dated once, even if another commit lands meanwhile.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&
+  [ "$(git -C "$source_dir" rev-parse --show-toplevel 2>/dev/null)" = "$source_dir" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct)
+  export SOURCE_DATE_EPOCH
+fi
 build() {
   KEYTOY_IMAGE_BUILD_DIR=$work/$1 KEYTOY_IMAGE_DIST_DIR=$work/$1/dist \
     KEYTOY_IMAGE_PACKAGE_DIR=$build_dir/kiosk-packages \
