@@ -34,7 +34,11 @@ def read_wav(path):
         if kind == b"fmt ":
             _, channels, rate, _, _, bits = struct.unpack("<HHIIHH", body[:16])
         elif kind == b"data":
-            samples = body
+            # A recorder that was killed leaves the header's sizes as they were at the
+            # start: the samples then run to the end of the file.
+            samples = body if length else data[offset + 8 :]
+            if not length:
+                break
         offset += 8 + length + (length & 1)
     if samples is None or bits != 16 or rate != RATE:
         raise SystemExit(f"first_tune: {path} is not 16-bit {RATE} Hz ({bits}-bit, {rate} Hz)")
