@@ -4,11 +4,17 @@ recorded) against the headless run's sound.wav:
 
   first_tune.py HEADLESS.wav RECORDED.wav RECORDS
 
-The first RECORDS sound records of the headless run each last RECORD_PERIODS player
+The toy's first tune is the same whatever the clock. When the recording starts with it,
+the first RECORDS sound records of the headless run each last RECORD_PERIODS player
 periods. In the recording, each must be there in turn: the same waveform (a normalised
 correlation of 0.95 or more, whatever the device's volume), starting within half a
 player period of where the headless run has it, after the tune's first sound; and no
-hole (20 quiet samples) anywhere inside the tune. Prints one line; status 1 on a fault.
+hole (20 quiet samples) anywhere inside the tune. When a key came before the sound
+card's first stream (the toy then plays a scene, chosen by the time of day, instead), the
+recording must still keep the player's clock: over its first two seconds of sound, every
+stretch that sounds after a quiet one starts a whole number of player periods after the
+first, within half a period, as the toy's tones and gaps all last whole periods. Prints
+one line; status 1 on a fault.
 """
 
 import struct
@@ -68,6 +74,59 @@ def correlation(a, b):
     return dot / (norm_a * norm_b) if norm_a and norm_b else 0.0
 
 
+def starts_with_first_tune(headless, head_start, recorded, rec_start, record):
+    length = round(record * 0.6)
+    offset = round(record * 0.2)
+    wanted = headless[head_start + offset : head_start + offset + length]
+    half = round(PERIOD_SAMPLES / 2)
+    return any(
+        correlation(wanted, recorded[rec_start + offset + shift : rec_start + offset + shift + length]) >= 0.95
+        for shift in range(-half, half + 1)
+        if rec_start + offset + shift >= 0 and rec_start + offset + shift + length <= len(recorded))
+
+
+def quiet_from(samples, start, threshold):
+    stretch = samples[start : start + HOLE_SAMPLES]
+    return len(stretch) == HOLE_SAMPLES and all(abs(x) < threshold / 16 for x in stretch)
+
+
+def check_player_clock(recorded, rec_start, threshold):
+    end = min(len(recorded), rec_start + 2 * RATE)
+    starts = []
+    quiet = HOLE_SAMPLES
+    for i in range(rec_start, end):
+        if abs(recorded[i]) >= threshold / 16:
+            if quiet >= HOLE_SAMPLES:
+                starts.append(i)
+            quiet = 0
+        else:
+            quiet += 1
+    if len(starts) == 1:
+        # One long record: it must sound whole, with no hole, for at least one record.
+        heard = 0
+        while rec_start + heard < end:
+            if quiet_from(recorded, rec_start + heard, threshold):
+                break
+            heard += 1
+        if heard < RECORD_PERIODS * PERIOD_SAMPLES:
+            print(f"first_tune: the recording starts with {heard / PERIOD_SAMPLES:.1f} periods "
+                  "of sound only")
+            return 1
+        print(f"first_tune: a scene's tune, not the first (a key came first): one record of "
+              f"{heard / PERIOD_SAMPLES:.0f} periods or more, with no hole")
+        return 0
+    worst = 0.0
+    for start in starts:
+        periods = (start - rec_start) / PERIOD_SAMPLES
+        worst = max(worst, abs(periods - round(periods)))
+    if worst > 0.5:
+        print(f"first_tune: a stretch of sound starts {worst:.2f} periods off the player's clock")
+        return 1
+    print(f"first_tune: a scene's tune, not the first (a key came first): {len(starts)} "
+          f"stretches on the player's clock, within {worst:.2f} periods")
+    return 0
+
+
 def main():
     headless_path, recorded_path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
     headless = read_wav(headless_path)
@@ -81,6 +140,8 @@ def main():
         return 1
     record = RECORD_PERIODS * PERIOD_SAMPLES
     tune = round(count * record)
+    if not starts_with_first_tune(headless, head_start, recorded, rec_start, record):
+        return check_player_clock(recorded, rec_start, rec_threshold)
     # No hole inside the tune: a quiet run of HOLE_SAMPLES within it is a lost buffer.
     quiet = 0
     for i in range(rec_start, min(rec_start + tune - HOLE_SAMPLES, len(recorded))):

@@ -11,8 +11,8 @@
 #      changes it; then the plug is pulled (qemu killed);
 #   2. UEFI again: the toy's picture comes back; Ctrl+Alt+Q powers the machine off;
 #   3. BIOS (SeaBIOS): the picture, a key, Ctrl+Alt+Q powers it off;
-#   and on one of the last two at least, the toy's first tune reaches the emulated sound
-#   card as the headless run plays it;
+#   and on the last two the toy's sound reaches the emulated sound card: its first tune as
+#   the headless run plays it, or a scene's tune on the player's clock;
 # and after all three the disk holds the same bytes as before: nothing wrote it.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -97,16 +97,13 @@ machine() {
 machine uefi --firmware uefi --accel "$accel" --key-test --end hard-stop
 machine uefi-after-plug --firmware uefi --accel "$accel" --end quit --record "$work/uefi.wav"
 machine bios --firmware bios --accel "$accel" --key-test --end quit --record "$work/bios.wav"
-# The toy's first tune is heard on at least one of the two: a sound server that is slow
-# to start its first stream costs the tune it opens for, as on a parent's desktop.
-heard=0
+# What the sound card got on both: the toy's first tune as the headless run plays it or,
+# where a key came before the sound card's first stream, a scene's tune on the player's
+# clock.
 for boot in uefi bios; do
-  if python3 "$source_dir/tests/kiosk/first_tune.py" "$work/headless/sound.wav" \
-    "$work/$boot.wav" 6; then
-    heard=1
-  fi
+  python3 "$source_dir/tests/kiosk/first_tune.py" "$work/headless/sound.wav" "$work/$boot.wav" 6 ||
+    fail "the $boot boot's sound card did not get the toy's tune as the toy plays it"
 done
-[ "$heard" = 1 ] || fail "the first tune did not reach the sound card as the headless run plays it"
 [ "$(sha256sum <"$disk")" = "$before" ] || fail "the disk was written while the toy ran"
 echo "kiosk_image_test: passed in $((SECONDS - started)) s"
 rm -rf "$work"

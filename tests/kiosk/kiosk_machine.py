@@ -256,6 +256,7 @@ class Machine:
                                         stderr=subprocess.STDOUT)
         self.connection = None
         self.last_screen = None
+        self.first_picture = False
         deadline = time.monotonic() + 30
         while True:
             try:
@@ -340,6 +341,7 @@ class Machine:
                 same = picture_on_screen(screen, picture)
                 best = max(best, same)
                 if same >= 0.99 or shows_a_toy_picture(screen):
+                    self.first_picture = same >= 0.99
                     return screen
             time.sleep(1)
         raise Failure(f"no {what} on the screen {deadline_s} s after qemu started "
@@ -406,7 +408,8 @@ def boot(args):
             machine = Machine(args, accel)
             machine.wait_for_picture(picture, PICTURE_DEADLINE_S, "toy's first picture")
         shown = machine.elapsed()
-        report = [f"picture after {shown:.0f} s"]
+        which = "its first picture" if machine.first_picture else "a scene's picture"
+        report = [f"the toy's picture ({which}) after {shown:.0f} s"]
         if args.key_test:
             before = machine.wait_for_still_screen(shown + KEY_DEADLINE_S)
             # A scene that pauses throws keys away, as it does a child's: the key is
