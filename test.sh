@@ -50,6 +50,11 @@ fi
 if [ "$build_dir" = build ] && ! ensure_packages "${KEYTOY_WEB_TEST_PACKAGES[@]}"; then
   echo "keytoy: emscripten or chromium cannot be installed: the browser tests will be skipped" >&2
 fi
+# KEYTOY_KIOSK_IMAGE_TEST=0 leaves the kiosk image's test out, and what it needs.
+if [ "$build_dir" = build ] && [ "${KEYTOY_KIOSK_IMAGE_TEST:-1}" != 0 ] &&
+  ! ensure_packages "${KEYTOY_IMAGE_PACKAGES[@]}" "${KEYTOY_IMAGE_TEST_PACKAGES[@]}"; then
+  echo "keytoy: mmdebstrap or qemu cannot be installed: the kiosk image test will be skipped" >&2
+fi
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" -DKEYTOY_WERROR="${KEYTOY_WERROR:-OFF}" \
   >/dev/null
 ninja -C "$build_dir"

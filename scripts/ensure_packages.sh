@@ -69,6 +69,16 @@ _keytoy_package_info() {
     # Debian's package: the command counts, wherever it came from.
     npm) echo "command:npm nodejs-npm npm" ;;
     debootstrap) echo "command:debootstrap debootstrap debootstrap" ;;
+    mmdebstrap) echo "command:mmdebstrap mmdebstrap mmdebstrap" ;;
+    squashfs-tools-ng) echo "command:tar2sqfs squashfs-tools-ng squashfs-tools-ng" ;;
+    dosfstools) echo "command:mkfs.vfat dosfstools dosfstools" ;;
+    mtools) echo "command:mcopy mtools mtools" ;;
+    syslinux) echo "command:syslinux syslinux syslinux" ;;
+    syslinux-common) echo "file:/usr/lib/syslinux/modules/bios/ldlinux.c32 syslinux syslinux" ;;
+    fdisk) echo "command:sfdisk util-linux util-linux" ;;
+    zstd) echo "command:zstd zstd zstd" ;;
+    qemu-system-x86) echo "command:qemu-system-x86_64 qemu-system-x86 qemu-system-x86" ;;
+    ovmf) echo "file:/usr/share/OVMF/OVMF_CODE_4M.fd edk2-ovmf edk2-ovmf" ;;
     *) return 1 ;;
   esac
 }
@@ -260,4 +270,13 @@ ensure_offered_packages() {
   # PulseAudio (among the test packages) with a null sink for it. test.sh asks for these
   # but goes on without them: those tests then say what is missing and are skipped.
   KEYTOY_WEB_TEST_PACKAGES=(emscripten python3 chromium firefox-esr npm)
+  # ./image.sh: mmdebstrap makes the kiosk's root as a squashfs (through tar2sqfs), the
+  # EFI system partition is made and filled with mtools, syslinux makes it boot on a BIOS
+  # too, sfdisk lays out the disk and zstd gives the compressed copy; dpkg-scanpackages
+  # (dpkg-dev) turns the kept packages into a repository of their own.
+  KEYTOY_IMAGE_PACKAGES=(mmdebstrap squashfs-tools-ng dosfstools mtools syslinux
+    syslinux-common fdisk zstd dpkg-dev)
+  # The image's own test boots it in qemu, on OVMF's UEFI and on SeaBIOS (which qemu
+  # brings), and talks to qemu's monitor from python3.
+  KEYTOY_IMAGE_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
 }

@@ -36,16 +36,8 @@ cache=${KEYTOY_ROOT_CACHE:-/var/cache/keytoy-roots}
 base=$cache/$suite.tar
 max_age_days=7
 
-# The mirror of this machine's own Debian sources (deb822 or one-line form), so that the
-# root reaches packages the same way the machine does.
-host_mirror() {
-  local pattern=$1
-  {
-    grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | awk '{print $2}' || true
-    grep -h -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-      sed -E 's/^deb (\[[^]]*\] )?//' | awk '{print $1}' || true
-  } | grep -E "$pattern" | head -n 1 || true
-}
+# The packages come from the mirror this machine's own apt sources name.
+source scripts/host_mirror.sh
 mirror=$(host_mirror '/debian/?$')
 security=$(host_mirror '/debian-security/?$')
 mirror=${mirror:-http://deb.debian.org/debian}

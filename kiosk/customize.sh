@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# mmdebstrap's customize hook for the kiosk's root, run with the root's folder as $1:
+# installs the toy's package, lays out the kiosk's own files, turns every way to a shell
+# or a reboot off, makes the initramfs, and hands the kernel, the initramfs and the EFI
+# boot loader to image.sh in KIOSK_OUT (they go to the EFI system partition, not the
+# root). KIOSK_FILES is the kiosk/ folder, KIOSK_DEB the toy's package.
+set -euo pipefail
+root=$1
+: "${KIOSK_FILES:?}" "${KIOSK_DEB:?}" "${KIOSK_OUT:?}" "${SOURCE_DATE_EPOCH:?}"
+
+cp "$KIOSK_DEB" "$root/tmp/keytoy.deb"
+chroot "$root" dpkg -i /tmp/keytoy.deb >/dev/null
+rm "$root/tmp/keytoy.deb"
+
+# The kiosk's files, owned by root, with the modes git gives them and dated at the
+# commit, whatever the checkout's umask and times.
+(cd "$KIOSK_FILES/root" && find . -mindepth 1 -type d) | while read -r dir; do
+  install -d -m 755 "$root/$dir"
+done
+(cd "$KIOSK_FILES/root" && find . -type f) | while read -r file; do
+  mode=644
+  [ -x "$KIOSK_FILES/root/$file" ] && mode=755
+  install -m "$mode" "$KIOSK_FILES/root/$file" "$root/$file"
+  touch -h -d "@$SOURCE_DATE_EPOCH" "$root/$file"
+done
+
+chroot "$root" systemd-sysusers >/dev/null
+systemctl --root="$root" --quiet enable keytoy-kiosk.service
+systemctl --root="$root" --quiet set-default graphical.target
+# No login anywhere, no rescue or debug shell, no reboot from the keyboard, no questions
+# at a first boot (every boot is a first one, on a fresh RAM layer), and nothing that
+# writes the EFI system partition.
+systemctl --root="$root" --quiet mask getty@.service serial-getty@.service autovt@.service \
+  console-getty.service container-getty@.service getty.target \
+  rescue.service rescue.target emergency.service emergency.target debug-shell.service \
+  ctrl-alt-del.target systemd-firstboot.service systemd-boot-random-seed.service \
+  systemd-boot-system-token.service
+
+chroot "$root" update-initramfs -u -k all >/dev/null 2>&1
+kernels=("$root"/boot/vmlinuz-*)
+version=${kernels[0]##*/vmlinuz-}
+cp "$root/boot/vmlinuz-$version" "$KIOSK_OUT/vmlinuz"
+cp "$root/boot/initrd.img-$version" "$KIOSK_OUT/initrd.img"
+cp "$root/usr/lib/systemd/boot/efi/systemd-bootx64.efi" "$KIOSK_OUT/BOOTX64.EFI"
+# What was installed, for the record next to the image.
+# shellcheck disable=SC2016 # dpkg-query's own fields
+chroot "$root" dpkg-query -W -f '${Package} ${Version}\n' | LC_ALL=C sort >"$KIOSK_OUT/packages"
+
+# The kernel and initramfs are booted from the EFI system partition; what would differ
+# between two builds, or name the build machine, goes.
+rm -rf "${root:?}"/boot/* "$root"/var/log/* "$root"/var/cache/* "$root"/etc/apt/sources.list* \
+  "$root"/etc/resolv.conf "$root"/var/lib/systemd/catalog/database
+: >"$root/etc/machine-id"
