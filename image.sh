@@ -20,12 +20,23 @@ cd "$(dirname "$0")"
 source scripts/ensure_packages.sh
 source scripts/host_mirror.sh
 
+usage() {
+  echo "usage: ./image.sh [--refresh]"
+}
+if [ "$#" -gt 1 ]; then
+  usage >&2
+  exit 2
+fi
 refresh=0
 case "${1:-}" in
   "") ;;
   --refresh) refresh=1 ;;
+  -h | --help)
+    usage
+    exit 0
+    ;;
   *)
-    echo "usage: ./image.sh [--refresh]" >&2
+    usage >&2
     exit 2
     ;;
 esac

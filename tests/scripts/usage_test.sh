@@ -22,6 +22,8 @@ refused=(
   "bench.sh 0"
   "bench.sh 3 extra"
   "package.sh extra"
+  "image.sh --bogus"
+  "image.sh --refresh extra"
 )
 for row in "${refused[@]}"; do
   read -r -a words <<<"$row"
@@ -34,7 +36,7 @@ for row in "${refused[@]}"; do
   [ ! -s "$work/out" ] || fail "$row: wrote to stdout: $(head -c 300 "$work/out")"
 done
 
-for script in test.sh web.sh bench.sh package.sh; do
+for script in test.sh web.sh bench.sh package.sh image.sh; do
   status=0
   KEYTOY_NO_PACKAGES=1 timeout 20 "$source_dir/$script" --help >"$work/out" 2>"$work/err" \
     </dev/null || status=$?
