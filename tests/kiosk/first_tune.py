@@ -4,14 +4,14 @@ recorded) against the headless run's sound.wav:
 
   first_tune.py HEADLESS.wav RECORDED.wav RECORDS
 
-The toy's first tune is the same whatever the clock. When the recording starts with it,
+The toy's first scene is the one the time of day picks, and the headless run's is the one
+its clock picks. When the recording starts with the headless run's first tune,
 the first RECORDS sound records of the headless run each last RECORD_PERIODS player
 periods. In the recording, each must be there in turn: the same waveform (a normalised
 correlation of 0.95 or more, whatever the device's volume), starting within half a
 player period of where the headless run has it, after the tune's first sound; and no
-hole (20 quiet samples) anywhere inside the tune. When a key came before the sound
-card's first stream (the toy then plays a scene, chosen by the time of day, instead), the
-recording must still keep the player's clock: over its first two seconds of sound, every
+hole (20 quiet samples) anywhere inside the tune. When the time of day picked another
+scene, the recording must still keep the player's clock: over its first two seconds of sound, every
 stretch that sounds after a quiet one starts a whole number of player periods after the
 first, within half a period, as the toy's tones and gaps all last whole periods. Prints
 one line; status 1 on a fault.
@@ -112,7 +112,7 @@ def check_player_clock(recorded, rec_start, threshold):
             print(f"first_tune: the recording starts with {heard / PERIOD_SAMPLES:.1f} periods "
                   "of sound only")
             return 1
-        print(f"first_tune: a scene's tune, not the first (a key came first): one record of "
+        print(f"first_tune: another scene's tune, as the time of day picked: one record of "
               f"{heard / PERIOD_SAMPLES:.0f} periods or more, with no hole")
         return 0
     worst = 0.0
@@ -122,7 +122,7 @@ def check_player_clock(recorded, rec_start, threshold):
     if worst > 0.5:
         print(f"first_tune: a stretch of sound starts {worst:.2f} periods off the player's clock")
         return 1
-    print(f"first_tune: a scene's tune, not the first (a key came first): {len(starts)} "
+    print(f"first_tune: another scene's tune, as the time of day picked: {len(starts)} "
           f"stretches on the player's clock, within {worst:.2f} periods")
     return 0
 

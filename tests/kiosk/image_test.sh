@@ -45,7 +45,8 @@ rm -rf "$work"
 mkdir -p "$work"
 started=$SECONDS
 
-# The toy's first picture and first tune, headless: the same whatever the clock says.
+# The first scene's picture and tune, headless, at a clock that picks one scene; the kiosk
+# plays whichever scene its time of day picks.
 printf '2 snap start\n4 press ctrl+alt+q\n' >"$work/keys"
 "$keytoy" --headless --clock 12:00:00.00 --keys "$work/keys" --out "$work/headless" >/dev/null ||
   fail "the headless run failed"
@@ -98,7 +99,7 @@ machine uefi --firmware uefi --accel "$accel" --key-test --end hard-stop
 machine uefi-after-plug --firmware uefi --accel "$accel" --end quit --record "$work/uefi.wav"
 machine bios --firmware bios --accel "$accel" --key-test --end quit --record "$work/bios.wav"
 # What the sound card got on both: the toy's first tune as the headless run plays it or,
-# where a key came before the sound card's first stream, a scene's tune on the player's
+# where the time of day picked another scene, that scene's tune on the player's
 # clock.
 for boot in uefi bios; do
   python3 "$source_dir/tests/kiosk/first_tune.py" "$work/headless/sound.wav" "$work/$boot.wav" 6 ||
