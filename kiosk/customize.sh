@@ -25,12 +25,13 @@ done
 done
 
 chroot "$root" systemd-sysusers >/dev/null
-systemctl --root="$root" --quiet enable keytoy-kiosk.service
-systemctl --root="$root" --quiet set-default graphical.target
+# The root's own systemctl: a minimal build machine has none of its own.
+chroot "$root" systemctl --quiet enable keytoy-kiosk.service
+chroot "$root" systemctl --quiet set-default graphical.target
 # No login anywhere, no rescue or debug shell, no reboot from the keyboard, no questions
 # at a first boot (every boot is a first one, on a fresh RAM layer), and nothing that
 # writes the EFI system partition.
-systemctl --root="$root" --quiet mask getty@.service serial-getty@.service autovt@.service \
+chroot "$root" systemctl --quiet mask getty@.service serial-getty@.service autovt@.service \
   console-getty.service container-getty@.service getty.target \
   rescue.service rescue.target emergency.service emergency.target debug-shell.service \
   ctrl-alt-del.target systemd-firstboot.service systemd-boot-random-seed.service \
