@@ -11,7 +11,9 @@ periods. In the recording, each must be there in turn: the same waveform (a norm
 correlation of 0.95 or more, whatever the device's volume), starting within half a
 player period of where the headless run has it, after the tune's first sound; and no
 hole (20 quiet samples) anywhere inside the tune. When the time of day picked another
-scene, the recording must still keep the player's clock: over its first two seconds of sound, every
+scene, or another scene followed the first at once as if a key had come (seen in the
+kiosk with no key pressed, not yet explained), the recording must still keep the
+player's clock: over its first two seconds of sound, every
 stretch that sounds after a quiet one starts a whole number of player periods after the
 first, within half a period, as the toy's tones and gaps all last whole periods. Prints
 one line; status 1 on a fault.
@@ -112,7 +114,7 @@ def check_player_clock(recorded, rec_start, threshold):
             print(f"first_tune: the recording starts with {heard / PERIOD_SAMPLES:.1f} periods "
                   "of sound only")
             return 1
-        print(f"first_tune: another scene's tune, as the time of day picked: one record of "
+        print(f"first_tune: another scene's tune: one record of "
               f"{heard / PERIOD_SAMPLES:.0f} periods or more, with no hole")
         return 0
     worst = 0.0
@@ -122,7 +124,7 @@ def check_player_clock(recorded, rec_start, threshold):
     if worst > 0.5:
         print(f"first_tune: a stretch of sound starts {worst:.2f} periods off the player's clock")
         return 1
-    print(f"first_tune: another scene's tune, as the time of day picked: {len(starts)} "
+    print(f"first_tune: another scene's tune: {len(starts)} "
           f"stretches on the player's clock, within {worst:.2f} periods")
     return 0
 

@@ -99,7 +99,8 @@ machine uefi --firmware uefi --accel "$accel" --key-test --end hard-stop
 machine uefi-after-plug --firmware uefi --accel "$accel" --end quit --record "$work/uefi.wav"
 machine bios --firmware bios --accel "$accel" --key-test --end quit --record "$work/bios.wav"
 # What the sound card got on both: the toy's first tune as the headless run plays it or,
-# where the time of day picked another scene, that scene's tune on the player's
+# where the time of day picked another scene (or another followed the first at once),
+# the sound on the player's
 # clock.
 for boot in uefi bios; do
   python3 "$source_dir/tests/kiosk/first_tune.py" "$work/headless/sound.wav" "$work/$boot.wav" 6 ||
