@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,38 +115,42 @@ class PulseSound : public XSessionTest {
     session_->keys("space");
   }
 
+  // Two keys' scenes played on the server while its sink is recorded, with `meanwhile`
+  // done this long into the first key's tune; returns what sounded on the sink. The
+  // tune after the second key is the one compared whole.
+  std::vector<Stretch> twoKeysHeard(double meanwhileAfterSeconds,
+                                    const std::function<void()>& meanwhile, double tailSeconds) {
+    std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+    std::unique_ptr<Child> toy = startToyOnServer();
+    pressKeyAt(kKeySeconds[0]);
+    if (meanwhile) {
+      sleepUntil(kKeySeconds[0] + meanwhileAfterSeconds);
+      meanwhile();
+    }
+    pressKeyAt(kKeySeconds[1]);
+    sleepUntil(kKeySeconds[1] + tailSeconds);
+    toy->stop();
+    PulseServer::stopRecording(recorder);
+    return soundingStretches(rawSamples(dir_.file("sink.raw")));
+  }
+
   PulseServer pulse_;
   std::chrono::steady_clock::time_point started_;
 };
 
 TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
-  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
-  std::unique_ptr<Child> toy = startToyOnServer();
-  pressKeyAt(kKeySeconds[0]);
-  pressKeyAt(kKeySeconds[1]);
-  sleepUntil(kKeySeconds[1] + 1.5);
-  toy->stop();
-  PulseServer::stopRecording(recorder);
+  const std::vector<Stretch> heard = twoKeysHeard(0, nullptr, 1.5);
   EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
-  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
 }
 
 // Only the toy's own device going takes its sound away: another output that comes and
 // goes mid-tune changes nothing that is heard.
 TEST_F(PulseSound, AnotherOutputComingAndGoingCostsNothing) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
-  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
-  std::unique_ptr<Child> toy = startToyOnServer();
-  pressKeyAt(kKeySeconds[0]);
-  sleepUntil(kKeySeconds[0] + 0.4);
-  ASSERT_TRUE(pulse_.addAndRemoveAnotherOutput());
-  pressKeyAt(kKeySeconds[1]);
-  sleepUntil(kKeySeconds[1] + 1.5);
-  toy->stop();
-  PulseServer::stopRecording(recorder);
+  const std::vector<Stretch> heard =
+      twoKeysHeard(0.4, [&] { EXPECT_TRUE(pulse_.addAndRemoveAnotherOutput()); }, 1.5);
   EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
-  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
@@ -172,20 +178,16 @@ TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
-  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
-  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
-  std::unique_ptr<Child> toy = startToyOnServer();
-  pressKeyAt(kKeySeconds[0]);
-  sleepUntil(kKeySeconds[0] + 0.6);
-  pulse_.freeze();
-  sleepMs(1500);
-  pulse_.resume();
-  pressKeyAt(kKeySeconds[1]);
-  sleepUntil(kKeySeconds[1] + 1.0);
-  toy->stop();
-  PulseServer::stopRecording(recorder);
+  const std::vector<Stretch> heard = twoKeysHeard(
+      0.6,
+      [&] {
+        pulse_.freeze();
+        sleepMs(1500);
+        pulse_.resume();
+      },
+      1.0);
   expectOneLineEachWay(toyStderr(), "sound is off: the sound device stopped playing");
-  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
 }
 
 }  // namespace
