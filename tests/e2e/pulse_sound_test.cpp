@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <functional>
 #include <string>
 #include <vector>
 
