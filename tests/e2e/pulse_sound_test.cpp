@@ -51,6 +51,31 @@ std::vector<Stretch> headlessTuneAfterKeys(const std::vector<double>& keySeconds
   return tune;
 }
 
+constexpr double kSamplesPerPeriod =
+    kRecordingRateHz * static_cast<double>(kPlayerPeriodClocks) / static_cast<double>(kTimerHz);
+
+// How far a recording has got, in samples.
+size_t recordedSamples(const std::string& path) {
+  return readFile(path).size() / 2;
+}
+
+// Waits until the recording holds the whole of the tune that first sounds after sample
+// `from`: from its first sound, as far as the headless tune reaches, and a little quiet
+// after. A loaded machine may press the key or start the tune late; a fixed wait would
+// then cut the tune short and blame the toy.
+bool tuneRecorded(const std::string& path, size_t from, const std::vector<Stretch>& headless) {
+  const double span = headless.back().end - headless.front().start;
+  return eventually(
+      [&] {
+        const std::vector<float> samples = rawSamples(path);
+        for (size_t i = from; i < samples.size(); ++i)
+          if (samples[i] > kQuietLevel || samples[i] < -kQuietLevel)
+            return static_cast<double>(samples.size() - i) >= (span + 30) * kSamplesPerPeriod;
+        return false;
+      },
+      10000);
+}
+
 // The stretches of the recording from the one that begins `count` from the end.
 std::vector<Stretch> lastStretches(const std::vector<Stretch>& all, size_t count) {
   if (all.size() < count) return all;
@@ -115,22 +140,26 @@ class PulseSound : public XSessionTest {
   }
 
   // Two keys' scenes played on the server while its sink is recorded, with `meanwhile`
-  // done this long into the first key's tune; returns what sounded on the sink. The
-  // tune after the second key is the one compared whole.
+  // done this long into the first key's tune; returns what sounded on the sink once the
+  // second key's tune, `want`, has been heard to its end.
   std::vector<Stretch> twoKeysHeard(double meanwhileAfterSeconds,
-                                    const std::function<void()>& meanwhile, double tailSeconds) {
-    std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+                                    const std::function<void()>& meanwhile,
+                                    const std::vector<Stretch>& want) {
+    const std::string sink = dir_.file("sink.raw");
+    std::unique_ptr<Child> recorder = pulse_.record(sink);
     std::unique_ptr<Child> toy = startToyOnServer();
     pressKeyAt(kKeySeconds[0]);
     if (meanwhile) {
       sleepUntil(kKeySeconds[0] + meanwhileAfterSeconds);
       meanwhile();
     }
-    pressKeyAt(kKeySeconds[1]);
-    sleepUntil(kKeySeconds[1] + tailSeconds);
+    sleepUntil(kKeySeconds[1]);
+    const size_t keyAt = recordedSamples(sink);
+    session_->keys("space");
+    EXPECT_TRUE(tuneRecorded(sink, keyAt, want)) << toyStderr();
     toy->stop();
     PulseServer::stopRecording(recorder);
-    return soundingStretches(rawSamples(dir_.file("sink.raw")));
+    return soundingStretches(rawSamples(sink));
   }
 
   PulseServer pulse_;
@@ -138,18 +167,20 @@ class PulseSound : public XSessionTest {
 };
 
 TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
-  const std::vector<Stretch> heard = twoKeysHeard(0, nullptr, 1.5);
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
+  const std::vector<Stretch> heard = twoKeysHeard(0, nullptr, want);
   EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
-  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
+  expectSameTune(heard, want);
 }
 
 // Only the toy's own device going takes its sound away: another output that comes and
 // goes mid-tune changes nothing that is heard.
 TEST_F(PulseSound, AnotherOutputComingAndGoingCostsNothing) {
-  const std::vector<Stretch> heard =
-      twoKeysHeard(0.4, [&] { EXPECT_TRUE(pulse_.addAndRemoveAnotherOutput()); }, 1.5);
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
+  const std::vector<Stretch> heard = twoKeysHeard(
+      0.4, [&] { EXPECT_TRUE(pulse_.addAndRemoveAnotherOutput()); }, want);
   EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
-  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
+  expectSameTune(heard, want);
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
@@ -164,19 +195,23 @@ TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
       << toyStderr();
   std::string why;
   ASSERT_TRUE(pulse_.start(why)) << why;
-  std::unique_ptr<Child> recorder = pulse_.record(dir_.file("sink.raw"));
+  const std::string sink = dir_.file("sink.raw");
+  std::unique_ptr<Child> recorder = pulse_.record(sink);
   // The first tone after the server is back opens a device on it, which the new server
   // starts slowly; the tune after that is heard whole.
   pressKeyAt(keys[1]);
-  pressKeyAt(keys[2]);
-  sleepUntil(keys[2] + 1.0);
+  sleepUntil(keys[2]);
+  const size_t keyAt = recordedSamples(sink);
+  session_->keys("space");
+  EXPECT_TRUE(tuneRecorded(sink, keyAt, want)) << toyStderr();
   toy->stop();
   PulseServer::stopRecording(recorder);
   expectOneLineEachWay(toyStderr(), "sound is off: the sound device went away");
-  expectSameTune(soundingStretches(rawSamples(dir_.file("sink.raw"))), want);
+  expectSameTune(soundingStretches(rawSamples(sink)), want);
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
+  const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
   const std::vector<Stretch> heard = twoKeysHeard(
       0.6,
       [&] {
@@ -184,9 +219,9 @@ TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
         sleepMs(1500);
         pulse_.resume();
       },
-      1.0);
+      want);
   expectOneLineEachWay(toyStderr(), "sound is off: the sound device stopped playing");
-  expectSameTune(heard, headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]}));
+  expectSameTune(heard, want);
 }
 
 }  // namespace
