@@ -1,22 +1,19 @@
 #!/usr/bin/env python3
-"""Holds the first tune that a sound card played (a WAV that qemu's audio back end
-recorded) against the headless run's sound.wav:
+"""Holds the first scene's sound that a sound card played (a WAV that qemu's audio back
+end recorded) against the headless runs of every first scene:
 
-  first_tune.py HEADLESS.wav RECORDED.wav RECORDS
+  first_tune.py [--keys] RECORDED.wav HEADLESS.wav...
 
-The toy's first scene is the one the time of day picks, and the headless run's is the one
-its clock picks. When the recording starts with the headless run's first tune,
-the first RECORDS sound records of the headless run each last RECORD_PERIODS player
-periods. In the recording, each must be there in turn: the same waveform (a normalised
-correlation of 0.95 or more, whatever the device's volume), starting within half a
-player period of where the headless run has it, after the tune's first sound; and no
-hole (20 quiet samples) anywhere inside the tune. When the time of day picked another
-scene, or another scene followed the first at once as if a key had come (seen in the
-kiosk with no key pressed, not yet explained), the recording must still keep the
-player's clock: over its first two seconds of sound, every
-stretch that sounds after a quiet one starts a whole number of player periods after the
-first, within half a period, as the toy's tones and gaps all last whole periods. Prints
-one line; status 1 on a fault.
+The toy's first scene is the one the time of day picks, so the kiosk may play any of
+them first; each HEADLESS.wav is a headless run's sound.wav at a clock that picks one
+scene first. The recording must be one of them, period for period, from its first sound
+to the end of the recording (with --keys, where a key may start the next scene once the
+first has ended, to the end of the first scene's sound), at one offset found within a
+few samples of the first sound: every period that
+sounds whole in the headless run sounds the same in the recording (a normalised
+correlation of 0.9 or more, whatever the device's volume), and every period that is
+quiet there is quiet in the recording. A lost buffer, a record late or early by a
+period, another tone or a missing one each fail. Prints one line; status 1 on a fault.
 """
 
 import struct
@@ -24,8 +21,8 @@ import sys
 
 RATE = 48000
 PERIOD_SAMPLES = 2048 / 1193182 * RATE
-RECORD_PERIODS = 16
 HOLE_SAMPLES = 20
+ONSET_SLACK_SAMPLES = 3
 
 
 def read_wav(path):
@@ -76,105 +73,110 @@ def correlation(a, b):
     return dot / (norm_a * norm_b) if norm_a and norm_b else 0.0
 
 
-def starts_with_first_tune(headless, head_start, recorded, rec_start, record):
-    length = round(record * 0.6)
-    offset = round(record * 0.2)
-    wanted = headless[head_start + offset : head_start + offset + length]
-    half = round(PERIOD_SAMPLES / 2)
-    return any(
-        correlation(wanted, recorded[rec_start + offset + shift : rec_start + offset + shift + length]) >= 0.95
-        for shift in range(-half, half + 1)
-        if rec_start + offset + shift >= 0 and rec_start + offset + shift + length <= len(recorded))
+def loud_edges(samples, threshold):
+    """The first and last sample that sound."""
+    first = next((i for i, x in enumerate(samples) if abs(x) > threshold), None)
+    last = next((i for i in range(len(samples) - 1, -1, -1) if abs(samples[i]) > threshold), None)
+    return first, last
 
 
-def quiet_from(samples, start, threshold):
-    stretch = samples[start : start + HOLE_SAMPLES]
-    return len(stretch) == HOLE_SAMPLES and all(abs(x) < threshold / 16 for x in stretch)
+def best_offset(headless, head_start, recorded, rec_start, length):
+    """The recording's offset, within a few samples of its onset, that best matches the
+    headless run's opening, and how well it matches. Both first sounds are the same
+    edge, so only the device's resampling moves it; a wider search would find a whole
+    cycle of a steady tone matching as well, and hold the rest a cycle out of step."""
+    best = (-2.0, 0)
+    for shift in range(-ONSET_SLACK_SAMPLES, ONSET_SLACK_SAMPLES + 1):
+        start = rec_start + shift
+        if start < 0 or start + length > len(recorded):
+            continue
+        best = max(best, (correlation(headless[head_start : head_start + length],
+                                      recorded[start : start + length]), shift))
+    return best
 
 
-def check_player_clock(recorded, rec_start, threshold):
-    end = min(len(recorded), rec_start + 2 * RATE)
-    starts = []
-    quiet = HOLE_SAMPLES
-    for i in range(rec_start, end):
-        if abs(recorded[i]) >= threshold / 16:
-            if quiet >= HOLE_SAMPLES:
-                starts.append(i)
-            quiet = 0
-        else:
-            quiet += 1
-    if len(starts) == 1:
-        # One long record: it must sound whole, with no hole, for at least one record.
-        heard = 0
-        while rec_start + heard < end:
-            if quiet_from(recorded, rec_start + heard, threshold):
-                break
-            heard += 1
-        if heard < RECORD_PERIODS * PERIOD_SAMPLES:
-            print(f"first_tune: the recording starts with {heard / PERIOD_SAMPLES:.1f} periods "
-                  "of sound only")
-            return 1
-        print(f"first_tune: another scene's tune: one record of "
-              f"{heard / PERIOD_SAMPLES:.0f} periods or more, with no hole")
-        return 0
-    worst = 0.0
-    for start in starts:
-        periods = (start - rec_start) / PERIOD_SAMPLES
-        worst = max(worst, abs(periods - round(periods)))
-    if worst > 0.5:
-        print(f"first_tune: a stretch of sound starts {worst:.2f} periods off the player's clock")
-        return 1
-    print(f"first_tune: another scene's tune: {len(starts)} "
-          f"stretches on the player's clock, within {worst:.2f} periods")
-    return 0
+def compare_periods(headless, head_start, head_end, recorded, rec_start, head_threshold,
+                    rec_threshold):
+    """Period by period from the first sound to head_end (beyond the headless run's own
+    end its speaker is quiet), where the recording differs from the headless run: the
+    number of periods compared and the first fault, or None."""
+    period = round(PERIOD_SAMPLES)
+    margin = 8  # samples at a period's edges, where the device's filter rings
+    compared = 0
+    quiet = [0] * period
+    # Each window starts on the player's own grid: a window a whole number of samples
+    # long would drift against it by 0.4 samples a period, and straddle a tone's end.
+    for index in range(0, int((head_end - head_start - period) / PERIOD_SAMPLES) + 1):
+        offset = round(index * PERIOD_SAMPLES)
+        r = recorded[rec_start + offset : rec_start + offset + period]
+        if len(r) < period:
+            break
+        h = headless[head_start + offset : head_start + offset + period]
+        h = h if len(h) == period else quiet
+        inner_h, inner_r = h[margin:-margin], r[margin:-margin]
+        at = offset / PERIOD_SAMPLES
+        if max(abs(x) for x in h) < head_threshold / 16:
+            compared += 1
+            if max(abs(x) for x in inner_r) >= rec_threshold / 4:
+                return compared, f"sound {at:.0f} periods in, where the headless run is quiet"
+        elif min(max(abs(x) for x in h[i : i + HOLE_SAMPLES])
+                 for i in range(0, period - HOLE_SAMPLES + 1, HOLE_SAMPLES)) >= head_threshold / 16:
+            compared += 1
+            value = correlation(inner_h, inner_r)
+            if value < 0.9:
+                return compared, (f"period {at:.0f} does not sound as the headless run's "
+                                  f"(correlation {value:.3f})")
+    return compared, None
 
 
 def main():
-    headless_path, recorded_path, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    headless = read_wav(headless_path)
+    args = sys.argv[1:]
+    # With keys pressed during the boot, a key may start another scene once the first
+    # has ended: the recording is held to the first scene's sound only. Without, it is
+    # held to the headless run to its end, the quiet after the scene included.
+    keys = bool(args) and args[0] == "--keys"
+    if keys:
+        args = args[1:]
+    recorded_path, headless_paths = args[0], args[1:]
     recorded = read_wav(recorded_path)
-    head_start, _ = onset(headless)
     rec_start, rec_threshold = onset(recorded)
-    if head_start is None:
-        raise SystemExit("first_tune: the headless run played nothing")
     if rec_start is None:
         print("first_tune: the sound card played nothing")
         return 1
-    record = RECORD_PERIODS * PERIOD_SAMPLES
-    tune = round(count * record)
-    if not starts_with_first_tune(headless, head_start, recorded, rec_start, record):
-        return check_player_clock(recorded, rec_start, rec_threshold)
-    # No hole inside the tune: a quiet run of HOLE_SAMPLES within it is a lost buffer.
-    quiet = 0
-    for i in range(rec_start, min(rec_start + tune - HOLE_SAMPLES, len(recorded))):
-        quiet = quiet + 1 if abs(recorded[i]) < rec_threshold / 16 else 0
-        if quiet >= HOLE_SAMPLES:
-            print(f"first_tune: a hole {(i - rec_start) / PERIOD_SAMPLES:.1f} periods into the tune")
-            return 1
-    half = round(PERIOD_SAMPLES / 2)
-    found = []
-    for k in range(count):
-        # The middle of each record, clear of its edges, found near where it belongs.
-        length = round(record * 0.6)
-        head_from = head_start + round(k * record + record * 0.2)
-        wanted = headless[head_from : head_from + length]
-        best = (-2.0, 0)
-        for shift in range(-half, half + 1):
-            rec_from = rec_start + round(k * record + record * 0.2) + shift
-            if rec_from < 0 or rec_from + length > len(recorded):
-                continue
-            value = correlation(wanted, recorded[rec_from : rec_from + length])
-            best = max(best, (value, shift))
-        found.append(best)
-        if best[0] < 0.95:
-            print(f"first_tune: record {k + 1} of the first tune is not where the headless run "
-                  f"has it (best correlation {best[0]:.3f} within half a period)")
-            return 1
-    worst = min(value for value, _ in found)
-    shifts = [shift for _, shift in found]
-    print(f"first_tune: {count} records heard in turn, correlation at least {worst:.3f}, "
-          f"starts within {max(abs(s) for s in shifts)} samples of the headless run's")
-    return 0
+    opening = RATE // 4
+    candidates = []
+    for path in headless_paths:
+        headless = read_wav(path)
+        head_start, head_threshold = onset(headless)
+        if head_start is None:
+            raise SystemExit(f"first_tune: the headless run {path} played nothing")
+        length = min(opening, len(headless) - head_start, len(recorded) - rec_start)
+        value, shift = best_offset(headless, head_start, recorded, rec_start, length)
+        candidates.append((value, shift, path, headless, head_start, head_threshold))
+    # Scenes that open alike are told apart by the rest of their sound.
+    faults = []
+    for value, shift, path, headless, head_start, head_threshold in sorted(
+            candidates, key=lambda c: -c[0]):
+        if value < 0.95:
+            break
+        if keys:
+            _, last = loud_edges(headless, head_threshold / 16)
+            head_end = last + 1
+        else:
+            head_end = head_start + len(recorded) - (rec_start + shift)
+        compared, fault = compare_periods(headless, head_start, head_end, recorded,
+                                          rec_start + shift, head_threshold, rec_threshold)
+        if fault is None and compared >= 30:
+            print(f"first_tune: the first scene of {path} heard period for period: {compared} "
+                  f"periods, offset {shift} samples")
+            return 0
+        faults.append(f"{path}: {fault or f'only {compared} periods to compare'}")
+    if not faults:
+        print(f"first_tune: the recording's opening is no first scene's (best correlation "
+              f"{max(c[0] for c in candidates):.3f})")
+    else:
+        print("first_tune: " + "; ".join(faults))
+    return 1
 
 
 if __name__ == "__main__":

@@ -45,11 +45,20 @@ rm -rf "$work"
 mkdir -p "$work"
 started=$SECONDS
 
-# The first scene's picture and tune, headless, at a clock that picks one scene; the kiosk
-# plays whichever scene its time of day picks.
+# The first scene's picture, headless, at a clock that picks one scene; and the sound of
+# every scene that can come first, for the kiosk plays whichever its time of day picks:
+# at these clocks the boxes, triangle, red face, four balls, zig-zag, blinking face,
+# sliding box, growing discs and star scenes come first.
 printf '2 snap start\n4 press ctrl+alt+q\n' >"$work/keys"
 "$keytoy" --headless --clock 12:00:00.00 --keys "$work/keys" --out "$work/headless" >/dev/null ||
   fail "the headless run failed"
+first_scenes=()
+for clock in 12:00:00.07 12:00:00.28 12:00:00.00 12:00:00.49 12:00:00.70 12:00:00.91 \
+  12:00:00.63 12:00:01.26 12:00:00.35; do
+  "$keytoy" --headless --clock "$clock" --until 30 --out "$work/first-$clock" >/dev/null ||
+    fail "the headless run at $clock failed"
+  first_scenes+=("$work/first-$clock/sound.wav")
+done
 
 # Both builds are of one commit, dated once, even if another commit lands meanwhile.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ] &&
@@ -98,14 +107,13 @@ machine() {
 machine uefi --firmware uefi --accel "$accel" --key-test --end hard-stop
 machine uefi-after-plug --firmware uefi --accel "$accel" --end quit --record "$work/uefi.wav"
 machine bios --firmware bios --accel "$accel" --key-test --end quit --record "$work/bios.wav"
-# What the sound card got on both: the toy's first tune as the headless run plays it or,
-# where the time of day picked another scene (or another followed the first at once),
-# the sound on the player's
-# clock.
-for boot in uefi bios; do
-  python3 "$source_dir/tests/kiosk/first_tune.py" "$work/headless/sound.wav" "$work/$boot.wav" 6 ||
-    fail "the $boot boot's sound card did not get the toy's tune as the toy plays it"
-done
+# What the sound card got on both: the first scene's sound as the headless run of that
+# scene plays it, period for period; on the boot with a key, up to the end of the first
+# scene's sound, since the key may start the next scene once the first has ended.
+python3 "$source_dir/tests/kiosk/first_tune.py" "$work/uefi.wav" "${first_scenes[@]}" ||
+  fail "the uefi boot's sound card did not get the toy's first scene as the toy plays it"
+python3 "$source_dir/tests/kiosk/first_tune.py" --keys "$work/bios.wav" "${first_scenes[@]}" ||
+  fail "the bios boot's sound card did not get the toy's first scene as the toy plays it"
 [ "$(sha256sum <"$disk")" = "$before" ] || fail "the disk was written while the toy ran"
 echo "kiosk_image_test: passed in $((SECONDS - started)) s"
 rm -rf "$work"
