@@ -170,6 +170,25 @@ TEST_F(DesktopLock, TakesTheKeyboardOnceAnotherProgramLetsGoAndStaysInFrontOfNew
   EXPECT_TRUE(toy->running());
 }
 
+TEST_F(DesktopLock, ShowsItsPictureWhileAnotherProgramHoldsThePointerAndTakesItWhenLetGo) {
+  // A menu that started the toy may hold the pointer for a while, as a click's drag.
+  RgbImage face = faceSnap();
+  ASSERT_TRUE(session_->grabPointer());
+  std::unique_ptr<Child> toy = startToy({"--clock", "12:00:00.00"});
+  RgbImage last;
+  EXPECT_TRUE(session_->waitForScreen(
+      [&](const RgbImage& screen) { return bool(showsPicture(screen, kSessionScreen, face)); },
+      3000, last))
+      << "no picture while another program holds the pointer; " << toyStderr();
+  EXPECT_TRUE(eventually([&] { return !session_->keyboardCanBeGrabbed(); }, 1000));
+  session_->releasePointer();
+  // Until it holds both it tries ten times a second; a pointer it failed to take but
+  // counted as held would wait for the look every two seconds.
+  EXPECT_TRUE(eventually([&] { return !session_->pointerCanBeGrabbed(); }, 1000))
+      << "the toy did not take the pointer when it was let go";
+  EXPECT_TRUE(toy->running());
+}
+
 // The toy's window shown over the whole screen, with the keyboard grabbed.
 bool coversTheScreen(XSession& session, unsigned long window) {
   XSession::Placement where = session.placement(window);

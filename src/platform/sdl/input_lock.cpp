@@ -14,8 +14,6 @@ constexpr long kPointerEvents = ButtonPressMask | ButtonReleaseMask | PointerMot
 void InputLock::engage(SDL_Window* window, DisplaySystem system, uint64_t nowClocks) {
   release();
   window_ = window;
-  SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
-  SDL_SetWindowMouseGrab(window, SDL_TRUE);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (system == DisplaySystem::X11 && SDL_GetWindowWMInfo(window, &info) &&
@@ -23,6 +21,12 @@ void InputLock::engage(SDL_Window* window, DisplaySystem system, uint64_t nowClo
     x11Display_ = info.info.x11.display;
     x11Window_ = info.info.x11.window;
   }
+  SDL_SetWindowKeyboardGrab(window, SDL_TRUE);
+  // On X the lock takes the pointer itself. SDL's own pointer grab there blocks for up
+  // to five seconds, in whatever call asks for it (the focus events among them), while
+  // another program holds the pointer: a menu mid-click would freeze the toy's first
+  // picture, and then SDL would never try again.
+  if (!x11Display_) SDL_SetWindowMouseGrab(window, SDL_TRUE);
   schedule_.checkSoon();
   checkIfDue(nowClocks);
 }

@@ -258,6 +258,26 @@ void XSession::releaseKeyboard() {
   XSync(display, False);
 }
 
+bool XSession::pointerCanBeGrabbed() {
+  bool got = grabPointer();
+  if (got) releasePointer();
+  return got;
+}
+
+bool XSession::grabPointer() {
+  Display* display = asDisplay(connection_);
+  int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask,
+                            GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XSync(display, False);
+  return result == GrabSuccess;
+}
+
+void XSession::releasePointer() {
+  Display* display = asDisplay(connection_);
+  XUngrabPointer(display, CurrentTime);
+  XSync(display, False);
+}
+
 void XSession::askToClose(unsigned long window) {
   Display* display = asDisplay(connection_);
   XEvent event{};

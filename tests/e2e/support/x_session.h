@@ -75,6 +75,10 @@ class XSession {
   // As a launcher or a menu does: holds the keyboard until releaseKeyboard().
   bool grabKeyboard();
   void releaseKeyboard();
+  // The same for the pointer.
+  bool pointerCanBeGrabbed();
+  bool grabPointer();
+  void releasePointer();
   // As a window manager does when its close button or Alt+F4 is used.
   void askToClose(unsigned long window);
   // Shows a window of another program, for the window manager to switch to.
