@@ -177,8 +177,8 @@ TEST_F(PulseSound, AServerSlowToStartItsFirstStreamCostsNoTuneAfterIt) {
 // goes mid-tune changes nothing that is heard.
 TEST_F(PulseSound, AnotherOutputComingAndGoingCostsNothing) {
   const std::vector<Stretch> want = headlessTuneAfterKeys({kKeySeconds[0], kKeySeconds[1]});
-  const std::vector<Stretch> heard = twoKeysHeard(
-      0.4, [&] { EXPECT_TRUE(pulse_.addAndRemoveAnotherOutput()); }, want);
+  const std::vector<Stretch> heard =
+      twoKeysHeard(0.4, [&] { EXPECT_TRUE(pulse_.addAndRemoveAnotherOutput()); }, want);
   EXPECT_EQ(countOf(toyStderr(), "sound is off"), 0) << toyStderr();
   expectSameTune(heard, want);
 }
