@@ -150,11 +150,13 @@ done
 dpkg_options=('--dpkgopt=path-include=/usr/share/doc/*/copyright')
 for pattern in "${excludes[@]}"; do dpkg_options+=("--dpkgopt=path-exclude=$pattern"); done
 mkdir -p "$work/boot"
-export KIOSK_FILES=$PWD/kiosk KIOSK_DEB=$deb KIOSK_OUT=$work/boot
+export KIOSK_FILES=$PWD/kiosk KIOSK_DEB=$deb
 echo "keytoy: making the kiosk's root ($suite)" >&2
 if ! mmdebstrap --verbose --variant=essential --include="$include" \
   --aptopt='Acquire::Languages "none"' "${dpkg_options[@]}" \
   --customize-hook="$PWD/kiosk/customize.sh" \
+  --customize-hook="sync-out /tmp/keytoy-boot $work/boot" \
+  --customize-hook='rm -r "$1/tmp/keytoy-boot"' \
   "$suite" "$work/root.squashfs" "deb [trusted=yes] copy://$package_dir ./" \
   >"$work/root.log" 2>&1; then
   cp "$work/root.log" "$build_dir/root.log"

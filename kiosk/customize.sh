@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # mmdebstrap's customize hook for the kiosk's root, run with the root's folder as $1:
 # installs the toy's package, lays out the kiosk's own files, turns every way to a shell
-# or a reboot off, makes the initramfs, and hands the kernel, the initramfs and the EFI
-# boot loader to image.sh in KIOSK_OUT (they go to the EFI system partition, not the
-# root). KIOSK_FILES is the kiosk/ folder, KIOSK_DEB the toy's package.
+# or a reboot off, makes the initramfs, and leaves the kernel, the initramfs and the EFI
+# boot loader in the root's /tmp/keytoy-boot (they go to the EFI system partition, not
+# the root), which image.sh copies out through mmdebstrap and then removes: run by a
+# user other than root, this hook is root only in mmdebstrap's user namespace, and may
+# not write to that user's folders. KIOSK_FILES is the kiosk/ folder, KIOSK_DEB the
+# toy's package.
 set -euo pipefail
 root=$1
-: "${KIOSK_FILES:?}" "${KIOSK_DEB:?}" "${KIOSK_OUT:?}" "${SOURCE_DATE_EPOCH:?}"
+: "${KIOSK_FILES:?}" "${KIOSK_DEB:?}" "${SOURCE_DATE_EPOCH:?}"
+out=$root/tmp/keytoy-boot
 
 cp "$KIOSK_DEB" "$root/tmp/keytoy.deb"
 chroot "$root" dpkg -i /tmp/keytoy.deb >/dev/null
@@ -40,12 +44,13 @@ chroot "$root" systemctl --quiet mask getty@.service serial-getty@.service autov
 chroot "$root" update-initramfs -u -k all >/dev/null 2>&1
 kernels=("$root"/boot/vmlinuz-*)
 version=${kernels[0]##*/vmlinuz-}
-cp "$root/boot/vmlinuz-$version" "$KIOSK_OUT/vmlinuz"
-cp "$root/boot/initrd.img-$version" "$KIOSK_OUT/initrd.img"
-cp "$root/usr/lib/systemd/boot/efi/systemd-bootx64.efi" "$KIOSK_OUT/BOOTX64.EFI"
+mkdir -p "$out"
+cp "$root/boot/vmlinuz-$version" "$out/vmlinuz"
+cp "$root/boot/initrd.img-$version" "$out/initrd.img"
+cp "$root/usr/lib/systemd/boot/efi/systemd-bootx64.efi" "$out/BOOTX64.EFI"
 # What was installed, for the record next to the image.
 # shellcheck disable=SC2016 # dpkg-query's own fields
-chroot "$root" dpkg-query -W -f '${Package} ${Version}\n' | LC_ALL=C sort >"$KIOSK_OUT/packages"
+chroot "$root" dpkg-query -W -f '${Package} ${Version}\n' | LC_ALL=C sort >"$out/packages"
 
 # The kernel and initramfs are booted from the EFI system partition; what would differ
 # between two builds, or name the build machine, goes.

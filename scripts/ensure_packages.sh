@@ -273,9 +273,11 @@ ensure_offered_packages() {
   # ./image.sh: mmdebstrap makes the kiosk's root as a squashfs (through tar2sqfs), the
   # EFI system partition is made and filled with mtools, syslinux makes it boot on a BIOS
   # too, sfdisk lays out the disk and zstd gives the compressed copy; dpkg-scanpackages
-  # (dpkg-dev) turns the kept packages into a repository of their own.
+  # (dpkg-dev) turns the kept packages into a repository of their own. Run by a user
+  # other than root, mmdebstrap makes the root in a user namespace of its own, which
+  # needs uidmap's newuidmap and newgidmap.
   KEYTOY_IMAGE_PACKAGES=(mmdebstrap squashfs-tools-ng dosfstools mtools syslinux
-    syslinux-common fdisk zstd dpkg-dev)
+    syslinux-common fdisk zstd dpkg-dev uidmap)
   # The image's own test boots it in qemu, on OVMF's UEFI and on SeaBIOS (which qemu
   # brings), and talks to qemu's monitor from python3.
   KEYTOY_IMAGE_TEST_PACKAGES=(qemu-system-x86 ovmf python3)
