@@ -77,6 +77,7 @@ _keytoy_package_info() {
     syslinux-common) echo "file:/usr/lib/syslinux/modules/bios/ldlinux.c32 syslinux syslinux" ;;
     fdisk) echo "command:sfdisk util-linux util-linux" ;;
     zstd) echo "command:zstd zstd zstd" ;;
+    uidmap) echo "command:newuidmap shadow-utils shadow" ;;
     qemu-system-x86) echo "command:qemu-system-x86_64 qemu-system-x86 qemu-system-x86" ;;
     ovmf) echo "file:/usr/share/OVMF/OVMF_CODE_4M.fd edk2-ovmf edk2-ovmf" ;;
     *) return 1 ;;
