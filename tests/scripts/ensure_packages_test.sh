@@ -171,5 +171,15 @@ for case in "${cases[@]}"; do
   if [ -n "$output" ]; then printf '%s: %s\n' "$name" "$(head -n 1 <<<"$output")"; fi
 done
 
+# Every package a script asks for is one the script knows how to look for: one it does
+# not know fails the script that asks, even where the package is installed.
+for list in $(compgen -A variable | grep -E '^KEYTOY_[A-Z_]*PACKAGES$'); do
+  declare -n packages_of="$list"
+  for package in "${packages_of[@]}"; do
+    _keytoy_package_info "$package" >/dev/null || fail "$list names $package, which it does not know"
+  done
+  unset -n packages_of
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "ensure_packages_test: ${#cases[@]} cases pass"
