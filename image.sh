@@ -107,7 +107,7 @@ if [ "$refresh" = 1 ] || [ "$(cat "$package_dir/key" 2>/dev/null)" != "$key" ]; 
   mkdir -p "$package_dir.new"
   if ! mmdebstrap --quiet --variant=essential --include="$include" \
     --aptopt='Acquire::Languages "none"' --skip=download/empty,essential/unlink \
-    --customize-hook="sync-out /var/cache/apt/archives $package_dir.new" \
+    --customize-hook="sync-out /var/cache/apt/archives $(printf %q "$package_dir.new")" \
     "$suite" /dev/null "${sources[@]}" >"$work/fetch.log" 2>&1; then
     cp "$work/fetch.log" "$build_dir/fetch.log"
     tail -n 20 "$work/fetch.log" >&2
@@ -154,10 +154,10 @@ export KIOSK_FILES=$PWD/kiosk KIOSK_DEB=$deb
 echo "keytoy: making the kiosk's root ($suite)" >&2
 if ! mmdebstrap --verbose --variant=essential --include="$include" \
   --aptopt='Acquire::Languages "none"' "${dpkg_options[@]}" \
-  --customize-hook="$PWD/kiosk/customize.sh" \
-  --customize-hook="sync-out /tmp/keytoy-boot $work/boot" \
+  --customize-hook="$(printf %q "$PWD/kiosk/customize.sh") \"\$1\"" \
+  --customize-hook="sync-out /tmp/keytoy-boot $(printf %q "$work/boot")" \
   --customize-hook='rm -r "$1/tmp/keytoy-boot"' \
-  "$suite" "$work/root.squashfs" "deb [trusted=yes] copy://$package_dir ./" \
+  "$suite" "$work/root.squashfs" "deb [trusted=yes] copy://${package_dir// /%20} ./" \
   >"$work/root.log" 2>&1; then
   cp "$work/root.log" "$build_dir/root.log"
   tail -n 30 "$work/root.log" >&2

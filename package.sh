@@ -42,10 +42,16 @@ export SOURCE_DATE_EPOCH
 # with the stack clash protection that Debian 12's defaults leave out. The build folder's
 # name is mapped out of the debug information as the source folder's is, since the build
 # ID of the stripped binary is taken over all of it.
+# A folder whose path has a space cannot be named in a flag of a list split at spaces,
+# and the compiler refuses half of one: such a folder stays in the debug information,
+# which only makes builds from other folders differ.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+[[ "$PWD" =~ [[:space:]] ]] && DEB_BUILD_MAINT_OPTIONS+=" reproducible=-fixfilepath"
+prefix_map=" -ffile-prefix-map=$build_dir=."
+[[ "$build_dir" =~ [[:space:]] ]] && prefix_map=""
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DKEYTOY_PACKAGE=ON -DKEYTOY_TESTS=OFF -DKEYTOY_BENCH=OFF -DKEYTOY_SANITIZE=OFF \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -fstack-clash-protection -ffile-prefix-map=$build_dir=." \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -fstack-clash-protection$prefix_map" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 ninja -C "$build_dir"
 rm -f "$build_dir"/keytoy_*.deb
