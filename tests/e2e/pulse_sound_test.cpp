@@ -139,6 +139,20 @@ class PulseSound : public XSessionTest {
     session_->keys("space");
   }
 
+  // Presses the last key at this time, waits until the recording holds its whole tune,
+  // `want`, then ends the toy and the recording; returns what sounded on the sink.
+  std::vector<Stretch> lastKeyHeard(double seconds, const std::vector<Stretch>& want,
+                                    std::unique_ptr<Child>& toy, std::unique_ptr<Child>& recorder,
+                                    const std::string& sink) {
+    sleepUntil(seconds);
+    const size_t keyAt = recordedSamples(sink);
+    session_->keys("space");
+    EXPECT_TRUE(tuneRecorded(sink, keyAt, want)) << toyStderr();
+    toy->stop();
+    PulseServer::stopRecording(recorder);
+    return soundingStretches(rawSamples(sink));
+  }
+
   // Two keys' scenes played on the server while its sink is recorded, with `meanwhile`
   // done this long into the first key's tune; returns what sounded on the sink once the
   // second key's tune, `want`, has been heard to its end.
@@ -153,13 +167,7 @@ class PulseSound : public XSessionTest {
       sleepUntil(kKeySeconds[0] + meanwhileAfterSeconds);
       meanwhile();
     }
-    sleepUntil(kKeySeconds[1]);
-    const size_t keyAt = recordedSamples(sink);
-    session_->keys("space");
-    EXPECT_TRUE(tuneRecorded(sink, keyAt, want)) << toyStderr();
-    toy->stop();
-    PulseServer::stopRecording(recorder);
-    return soundingStretches(rawSamples(sink));
+    return lastKeyHeard(kKeySeconds[1], want, toy, recorder, sink);
   }
 
   PulseServer pulse_;
@@ -200,14 +208,9 @@ TEST_F(PulseSound, TheSoundComesBackWhenACrashedServerIsStartedAgain) {
   // The first tone after the server is back opens a device on it, which the new server
   // starts slowly; the tune after that is heard whole.
   pressKeyAt(keys[1]);
-  sleepUntil(keys[2]);
-  const size_t keyAt = recordedSamples(sink);
-  session_->keys("space");
-  EXPECT_TRUE(tuneRecorded(sink, keyAt, want)) << toyStderr();
-  toy->stop();
-  PulseServer::stopRecording(recorder);
+  const std::vector<Stretch> heard = lastKeyHeard(keys[2], want, toy, recorder, sink);
   expectOneLineEachWay(toyStderr(), "sound is off: the sound device went away");
-  expectSameTune(soundingStretches(rawSamples(sink)), want);
+  expectSameTune(heard, want);
 }
 
 TEST_F(PulseSound, TheSoundComesBackWhenAHungServerMovesAgain) {
