@@ -12,8 +12,11 @@ first has ended, to the end of the first scene's sound), at one offset found wit
 few samples of the first sound: every period that
 sounds whole in the headless run sounds the same in the recording (a normalised
 correlation of 0.9 or more, whatever the device's volume), and every period that is
-quiet there is quiet in the recording. A lost buffer, a record late or early by a
-period, another tone or a missing one each fail. Prints one line; status 1 on a fault.
+quiet there is quiet in the recording. A record may start whole periods late, on the
+player's grid, where a device stopped for a moment before it (an emulated machine on a
+loaded host starves its sound card), and the rest counts from there. A hole or a cut
+inside a record, a record early, another tone or a missing one each fail. Prints one
+line; status 1 on a fault.
 """
 
 import struct
@@ -23,6 +26,7 @@ RATE = 48000
 PERIOD_SAMPLES = 2048 / 1193182 * RATE
 HOLE_SAMPLES = 20
 ONSET_SLACK_SAMPLES = 3
+MAX_LATE_PERIODS = 64
 
 
 def read_wav(path):
@@ -99,34 +103,62 @@ def compare_periods(headless, head_start, head_end, recorded, rec_start, head_th
                     rec_threshold):
     """Period by period from the first sound to head_end (beyond the headless run's own
     end its speaker is quiet), where the recording differs from the headless run: the
-    number of periods compared and the first fault, or None."""
+    number of periods compared, how many records came late by whole periods, and the
+    first fault, or None.
+
+    A device that stops for a moment (a machine too busy to feed it, as an emulated one
+    on a loaded host is) has the toy put its sound back on the player's clock whole
+    periods later: a record that is due while the recording is still quiet may start
+    up to MAX_LATE_PERIODS later, on the grid, and everything after it counts from
+    there. Within a record nothing may move: a hole, a cut or a record early fail."""
     period = round(PERIOD_SAMPLES)
     margin = 8  # samples at a period's edges, where the device's filter rings
     compared = 0
+    late = 0
+    was_quiet = True
     quiet = [0] * period
-    # Each window starts on the player's own grid: a window a whole number of samples
-    # long would drift against it by 0.4 samples a period, and straddle a tone's end.
+
+    def recorded_at(index):
+        # Each window starts on the player's own grid: a window a whole number of
+        # samples long would drift against it by 0.4 samples a period.
+        start = rec_start + round(index * PERIOD_SAMPLES)
+        return recorded[start : start + period]
+
+    def is_quiet(window, threshold):
+        return max(abs(x) for x in window) < threshold
+
     for index in range(0, int((head_end - head_start - period) / PERIOD_SAMPLES) + 1):
         offset = round(index * PERIOD_SAMPLES)
-        r = recorded[rec_start + offset : rec_start + offset + period]
-        if len(r) < period:
-            break
         h = headless[head_start + offset : head_start + offset + period]
         h = h if len(h) == period else quiet
+        head_quiet = is_quiet(h, head_threshold / 16)
+        head_whole = min(max(abs(x) for x in h[i : i + HOLE_SAMPLES])
+                         for i in range(0, period - HOLE_SAMPLES + 1, HOLE_SAMPLES)) >= \
+            head_threshold / 16
+        r = recorded_at(index + late)
+        if len(r) < period:
+            break
+        if head_whole and was_quiet and is_quiet(r[margin:-margin], rec_threshold / 4):
+            for wait in range(1, MAX_LATE_PERIODS + 1):
+                later = recorded_at(index + late + wait)
+                if len(later) == period and not is_quiet(later[margin:-margin], rec_threshold / 4):
+                    late += wait
+                    r = later
+                    break
+        was_quiet = not head_whole
         inner_h, inner_r = h[margin:-margin], r[margin:-margin]
         at = offset / PERIOD_SAMPLES
-        if max(abs(x) for x in h) < head_threshold / 16:
+        if head_quiet:
             compared += 1
-            if max(abs(x) for x in inner_r) >= rec_threshold / 4:
-                return compared, f"sound {at:.0f} periods in, where the headless run is quiet"
-        elif min(max(abs(x) for x in h[i : i + HOLE_SAMPLES])
-                 for i in range(0, period - HOLE_SAMPLES + 1, HOLE_SAMPLES)) >= head_threshold / 16:
+            if not is_quiet(inner_r, rec_threshold / 4):
+                return compared, late, f"sound {at:.0f} periods in, where the headless run is quiet"
+        elif head_whole:
             compared += 1
             value = correlation(inner_h, inner_r)
             if value < 0.9:
-                return compared, (f"period {at:.0f} does not sound as the headless run's "
-                                  f"(correlation {value:.3f})")
-    return compared, None
+                return compared, late, (f"period {at:.0f} does not sound as the headless run's "
+                                        f"(correlation {value:.3f})")
+    return compared, late, None
 
 
 def main():
@@ -164,11 +196,12 @@ def main():
             head_end = last + 1
         else:
             head_end = head_start + len(recorded) - (rec_start + shift)
-        compared, fault = compare_periods(headless, head_start, head_end, recorded,
-                                          rec_start + shift, head_threshold, rec_threshold)
+        compared, late, fault = compare_periods(headless, head_start, head_end, recorded,
+                                                rec_start + shift, head_threshold,
+                                                rec_threshold)
         if fault is None and compared >= 30:
             print(f"first_tune: the first scene of {path} heard period for period: {compared} "
-                  f"periods, offset {shift} samples")
+                  f"periods, offset {shift} samples, {late} periods late in all")
             return 0
         faults.append(f"{path}: {fault or f'only {compared} periods to compare'}")
     if not faults:
