@@ -23,8 +23,11 @@ namespace {
 
 constexpr const char* kClock = "12:00:00.00";
 // The scenes of that clock reach their key waits well before these, and their tunes
-// last 96, 888, 132 and 132 periods.
-const std::vector<double> kKeySeconds = {2.6, 6.0, 9.5};
+// last 96, 888, 132 and 132 periods. The third key comes less than 3 s after the second
+// key's tune, before the toy lets its quiet device rest: its tune then meets the device
+// that the second key opened, not one that wakes again (which a loaded machine, or SDL 3,
+// wakes slowly, losing the tune's first periods).
+const std::vector<double> kKeySeconds = {2.6, 6.0, 8.0};
 
 std::vector<float> rawSamples(const std::string& path) {
   const std::string bytes = readFile(path);
