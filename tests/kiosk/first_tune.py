@@ -12,10 +12,11 @@ first has ended, to the end of the first scene's sound), at one offset found wit
 few samples of the first sound: every period that
 sounds whole in the headless run sounds the same in the recording (a normalised
 correlation of 0.9 or more, whatever the device's volume), and every period that is
-quiet there is quiet in the recording. A record may start whole periods late, on the
-player's grid, where a device stopped for a moment before it (an emulated machine on a
-loaded host starves its sound card), and the rest counts from there. A hole or a cut
-inside a record, a record early, another tone or a missing one each fail. Prints one
+quiet there is quiet in the recording. A scene's pauses end at the steps of the
+time-of-day clock, so at the kiosk's time of day a pause may last whole periods more or
+less than in the headless run: a record after a quiet stretch may start up to 64
+periods earlier or later, on the player's grid, and the rest counts from there. A hole
+or a cut inside a run of records, another tone or a missing one each fail. Prints one
 line; status 1 on a fault.
 """
 
@@ -26,7 +27,7 @@ RATE = 48000
 PERIOD_SAMPLES = 2048 / 1193182 * RATE
 HOLE_SAMPLES = 20
 ONSET_SLACK_SAMPLES = 3
-MAX_LATE_PERIODS = 64
+MAX_MOVE_PERIODS = 64
 
 
 def read_wav(path):
@@ -103,19 +104,19 @@ def compare_periods(headless, head_start, head_end, recorded, rec_start, head_th
                     rec_threshold):
     """Period by period from the first sound to head_end (beyond the headless run's own
     end its speaker is quiet), where the recording differs from the headless run: the
-    number of periods compared, how many records came late by whole periods, and the
-    first fault, or None.
+    number of periods compared, how many records moved by whole periods, and the first
+    fault, or None.
 
-    A device that stops for a moment (a machine too busy to feed it, as an emulated one
-    on a loaded host is) has the toy put its sound back on the player's clock whole
-    periods later: a record that is due while the recording is still quiet may start
-    up to MAX_LATE_PERIODS later, on the grid, and everything after it counts from
-    there. Within a record nothing may move: a hole, a cut or a record early fail."""
+    A scene's pauses end at the steps of the time-of-day clock, so a pause lasts a
+    period or two more or less at another time of day than the headless run's: a record
+    that follows a quiet stretch may start up to MAX_MOVE_PERIODS earlier or later, on
+    the player's grid, and everything after it counts from there. Within a run of
+    records nothing may move: a hole or a cut inside one fails."""
     period = round(PERIOD_SAMPLES)
     margin = 8  # samples at a period's edges, where the device's filter rings
     compared = 0
-    late = 0
-    was_quiet = True
+    moved = 0
+    lag = 0
     quiet = [0] * period
 
     def recorded_at(index):
@@ -124,41 +125,65 @@ def compare_periods(headless, head_start, head_end, recorded, rec_start, head_th
         start = rec_start + round(index * PERIOD_SAMPLES)
         return recorded[start : start + period]
 
+    def headless_at(index):
+        start = head_start + round(index * PERIOD_SAMPLES)
+        h = headless[start : start + period]
+        return h if len(h) == period else quiet
+
     def is_quiet(window, threshold):
         return max(abs(x) for x in window) < threshold
 
-    for index in range(0, int((head_end - head_start - period) / PERIOD_SAMPLES) + 1):
-        offset = round(index * PERIOD_SAMPLES)
-        h = headless[head_start + offset : head_start + offset + period]
-        h = h if len(h) == period else quiet
-        head_quiet = is_quiet(h, head_threshold / 16)
-        head_whole = min(max(abs(x) for x in h[i : i + HOLE_SAMPLES])
-                         for i in range(0, period - HOLE_SAMPLES + 1, HOLE_SAMPLES)) >= \
+    def is_whole(h):
+        return min(max(abs(x) for x in h[i : i + HOLE_SAMPLES])
+                   for i in range(0, period - HOLE_SAMPLES + 1, HOLE_SAMPLES)) >= \
             head_threshold / 16
-        r = recorded_at(index + late)
+
+    def starts_record(index):
+        return is_whole(headless_at(index)) and not is_whole(headless_at(index - 1))
+
+    def sounds(window):
+        return len(window) == period and not is_quiet(window[margin:-margin], rec_threshold / 4)
+
+    last = int((head_end - head_start - period) / PERIOD_SAMPLES)
+    index = 0
+    while index <= last:
+        h = headless_at(index)
+        head_quiet = is_quiet(h, head_threshold / 16)
+        r = recorded_at(index + lag)
         if len(r) < period:
             break
-        if head_whole and was_quiet and is_quiet(r[margin:-margin], rec_threshold / 4):
-            for wait in range(1, MAX_LATE_PERIODS + 1):
-                later = recorded_at(index + late + wait)
-                if len(later) == period and not is_quiet(later[margin:-margin], rec_threshold / 4):
-                    late += wait
-                    r = later
+        if index > 0 and starts_record(index) and not sounds(r):
+            # The pause before this record lasted longer here.
+            for wait in range(1, MAX_MOVE_PERIODS + 1):
+                if sounds(recorded_at(index + lag + wait)):
+                    lag += wait
+                    moved += 1
+                    r = recorded_at(index + lag)
                     break
-        was_quiet = not head_whole
+        elif head_quiet and sounds(r):
+            # The pause before the next record ended sooner here.
+            for ahead in range(1, MAX_MOVE_PERIODS + 1):
+                if index + ahead <= last and starts_record(index + ahead):
+                    index += ahead
+                    lag -= ahead
+                    moved += 1
+                    h = headless_at(index)
+                    head_quiet = False
+                    break
         inner_h, inner_r = h[margin:-margin], r[margin:-margin]
-        at = offset / PERIOD_SAMPLES
+        at = index
         if head_quiet:
             compared += 1
-            if not is_quiet(inner_r, rec_threshold / 4):
-                return compared, late, f"sound {at:.0f} periods in, where the headless run is quiet"
-        elif head_whole:
+            if sounds(r):
+                return compared, moved, f"sound {at:.0f} periods in, where the headless run is quiet"
+        elif is_whole(h):
             compared += 1
             value = correlation(inner_h, inner_r)
             if value < 0.9:
-                return compared, late, (f"period {at:.0f} does not sound as the headless run's "
-                                        f"(correlation {value:.3f})")
-    return compared, late, None
+                return compared, moved, (f"period {at:.0f} does not sound as the headless run's "
+                                         f"(correlation {value:.3f})")
+        index += 1
+    return compared, moved, None
 
 
 def main():
@@ -196,12 +221,12 @@ def main():
             head_end = last + 1
         else:
             head_end = head_start + len(recorded) - (rec_start + shift)
-        compared, late, fault = compare_periods(headless, head_start, head_end, recorded,
+        compared, moved, fault = compare_periods(headless, head_start, head_end, recorded,
                                                 rec_start + shift, head_threshold,
                                                 rec_threshold)
         if fault is None and compared >= 30:
             print(f"first_tune: the first scene of {path} heard period for period: {compared} "
-                  f"periods, offset {shift} samples, {late} periods late in all")
+                  f"periods, offset {shift} samples, {moved} records moved by whole periods")
             return 0
         faults.append(f"{path}: {fault or f'only {compared} periods to compare'}")
     if not faults:
